@@ -1,0 +1,180 @@
+#include "bios/host/cga_model.hpp"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char screen_magic[8] = "CGASCRN";
+
+void initialise(cga_state* state) {
+    memset(state, 0, sizeof *state);
+    memcpy(state->magic, screen_magic, sizeof screen_magic);
+    state->layout_version = cga_layout_version;
+    state->mode = 3;
+}
+
+cga_state process_state = [] {
+    cga_state state;
+    initialise(&state);
+    return state;
+}();
+
+cga_state* current = &process_state;
+cga_state* mapped = nullptr;
+
+void unmap() {
+    if (mapped) munmap(mapped, cga_file_size);
+    mapped = nullptr;
+}
+
+int bits_per_pixel(uint8_t mode) { return mode == 6 ? 1 : 2; }
+
+// Byte offset and shift of a pixel inside the raster, in the adapter's interleaved layout.
+void locate(uint8_t mode, uint16_t row, uint16_t column, int* offset, int* shift) {
+    int bits = bits_per_pixel(mode);
+    int per_byte = 8 / bits;
+    *offset = (row & 1) * 0x2000 + (row >> 1) * 80 + column / per_byte;
+    *shift = 8 - bits - (column % per_byte) * bits;
+}
+
+bool inside(uint8_t mode, uint16_t row, uint16_t column) {
+    return row < cga_raster_height && column < cga_raster_width(mode);
+}
+
+void write_pixel(cga_state* state, uint16_t row, uint16_t column, uint8_t colour) {
+    if (!inside(state->mode, row, column)) return;
+    int offset, shift;
+    locate(state->mode, row, column, &offset, &shift);
+    uint8_t mask = uint8_t(((1 << bits_per_pixel(state->mode)) - 1) << shift);
+    uint8_t bits = uint8_t((colour << shift) & mask);
+    uint8_t* cell = &state->memory[offset];
+    *cell = (colour & 0x80) ? uint8_t(*cell ^ bits) : uint8_t((*cell & ~mask) | bits);
+    state->changes++;
+}
+
+void set_mode(cga_state* state, uint8_t al) {
+    state->mode = al & 0x7F;
+    memset(state->cursor_row, 0, sizeof state->cursor_row);
+    memset(state->cursor_column, 0, sizeof state->cursor_column);
+    if (!(al & 0x80)) memset(state->memory, 0, sizeof state->memory);
+    state->changes++;
+}
+
+void close_unlocked(int fd) {
+    flock(fd, LOCK_UN);
+    close(fd);
+}
+
+bool fail(char* message, size_t size, const char* path, const char* reason) {
+    snprintf(message, size, "CGA_SCREEN: %s: %s", path, reason);
+    return false;
+}
+
+// Attaching the file named by CGA_SCREEN happens at start-up, before any interrupt can need
+// the screen, so that nothing in an interrupt handler ever maps a file or reports an error.
+const bool attached_from_environment = [] {
+    const char* path = getenv("CGA_SCREEN");
+    if (!path || !*path) return false;
+    char message[512];
+    if (cga_attach_file(path, message, sizeof message)) return true;
+    fprintf(stderr, "%s\n", message);
+    exit(2);
+}();
+
+}  // namespace
+
+cga_state* cga_screen() { return current; }
+
+int cga_raster_width(uint8_t mode) {
+    if (mode == 4 || mode == 5) return 320;
+    if (mode == 6) return 640;
+    return 0;
+}
+
+uint8_t cga_pixel(const cga_state* state, uint16_t row, uint16_t column) {
+    if (!inside(state->mode, row, column)) return 0;
+    int offset, shift;
+    locate(state->mode, row, column, &offset, &shift);
+    return uint8_t((state->memory[offset] >> shift) & ((1 << bits_per_pixel(state->mode)) - 1));
+}
+
+void cga_video_interrupt(registers* regs) {
+    cga_state* state = current;
+    switch (regs->h.ah) {
+        case 0x00:
+            set_mode(state, regs->h.al);
+            break;
+        case 0x02:
+            state->cursor_row[regs->h.bh & (cga_pages - 1)] = regs->h.dh;
+            state->cursor_column[regs->h.bh & (cga_pages - 1)] = regs->h.dl;
+            state->changes++;
+            break;
+        case 0x0C:
+            write_pixel(state, regs->x.dx, regs->x.cx, regs->h.al);
+            break;
+        case 0x0D:
+            regs->h.al = cga_pixel(state, regs->x.dx, regs->x.cx);
+            break;
+        default:
+            break;
+    }
+}
+
+void int86(int16_t interrupt, registers* regs) {
+    if (interrupt == video_interrupt) cga_video_interrupt(regs);
+}
+
+bool cga_attach_file(const char* path, char* message, size_t message_size) {
+    int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return fail(message, message_size, path, strerror(errno));
+    // Held while the file is measured and, when new, made a screen, so that two programs
+    // starting together never see a half-made one.
+    // The mapping keeps the open file alive, so every path below unlocks before closing.
+    flock(fd, LOCK_EX);
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close_unlocked(fd);
+        return fail(message, message_size, path, "not a regular file");
+    }
+    bool fresh = info.st_size == 0;
+    if (fresh && ftruncate(fd, off_t(cga_file_size)) != 0) {
+        int error = errno;
+        close_unlocked(fd);
+        return fail(message, message_size, path, strerror(error));
+    }
+    if (!fresh && size_t(info.st_size) != cga_file_size) {
+        close_unlocked(fd);
+        char reason[128];
+        snprintf(reason, sizeof reason, "not a screen file (%lld bytes, a screen file has %zu)",
+                 (long long)info.st_size, cga_file_size);
+        return fail(message, message_size, path, reason);
+    }
+    void* memory = mmap(nullptr, cga_file_size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    int error = errno;
+    if (memory != MAP_FAILED && fresh) initialise(static_cast<cga_state*>(memory));
+    close_unlocked(fd);
+    if (memory == MAP_FAILED) return fail(message, message_size, path, strerror(error));
+    cga_state* state = static_cast<cga_state*>(memory);
+    if (!fresh && (memcmp(state->magic, screen_magic, sizeof screen_magic) != 0 ||
+                   state->layout_version != cga_layout_version)) {
+        munmap(memory, cga_file_size);
+        return fail(message, message_size, path, "not a screen file (wrong signature or version)");
+    }
+    unmap();
+    mapped = state;
+    current = state;
+    return true;
+}
+
+void cga_use_process_memory() {
+    current = &process_state;
+    unmap();
+}

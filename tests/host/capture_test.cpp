@@ -1,0 +1,180 @@
+#include "capture/capture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "format/picture_stream.hpp"
+#include "tests/host/screen.hpp"
+
+namespace {
+
+const std::string G = hex_bytes("7E 20 7E 20 64 20");  // one background row
+
+void default_settings() {
+    column_scale = 1;
+    x_offset = 32;
+    y_offset = 5;
+    pair_rule = 0;
+}
+
+std::string capture() {
+    capture_picture();
+    return std::string(capture_buffer, capture_cursor);
+}
+
+// The screen pixel under a picture pixel with the default settings.
+screen_pixel at(int row, int column, int colour = 3) { return {row + 5, column + 32, colour}; }
+
+// Run lengths as the bytes a writer writes.
+std::string runs(std::initializer_list<int> lengths) {
+    std::string out;
+    for (int length : lengths) out.push_back(run_character(int16_t(length)));
+    return out;
+}
+
+}  // namespace
+
+TEST(Capture, WorkedExamplesComeOutByteForByte) {
+    default_settings();
+    std::vector<screen_pixel> all;
+    for (int row = 0; row < 192; ++row)
+        for (int column = 0; column < 256; ++column) all.push_back(at(row, column));
+    struct {
+        const char* picture;
+        std::vector<screen_pixel> pixels;
+        std::string body;
+        size_t file_bytes;
+    } cases[] = {
+        {"all background", {}, repeated(G, 192), 1159},
+        {"all foreground", all, repeated(hex_bytes("20 7E 20 7E 20 64"), 192), 1159},
+        {"row 0, column 0", {at(0, 0)}, hex_bytes("20 21 7E 20 7E 20 63 20") + repeated(G, 191), 1161},
+        {"row 10, column 100",
+         {at(10, 100)},
+         repeated(G, 10) + hex_bytes("7E 20 26 21 7E 20 5D 20") + repeated(G, 181),
+         1161},
+        {"row 0, column 161", {at(0, 161)}, hex_bytes("7E 20 63 21 7E 20") + repeated(G, 191), 1159},
+        {"row 191, column 255", {at(191, 255)}, repeated(G, 191) + hex_bytes("7E 20 7E 20 63 21"), 1159},
+        {"row 191, column 161", {at(191, 161)}, repeated(G, 191) + runs({94, 0, 67, 1, 94, 0}), 1159},
+    };
+    for (auto& c : cases) {
+        cga_use_process_memory();
+        set_video_mode(4);
+        for (auto& p : c.pixels) plot_pixel(int16_t(p.row), int16_t(p.column), int16_t(p.colour));
+        std::string body = capture();
+        EXPECT_EQ(body, c.body) << c.picture;
+        EXPECT_EQ(capture_buffer[body.size()], '\0') << c.picture;
+        EXPECT_EQ(std::string(opening_sequence).size() + body.size() + std::string(closing_sequence).size(),
+                  c.file_bytes)
+            << c.picture;
+        EXPECT_EQ(capture_was_cut, 0);
+        EXPECT_EQ(capture_rows_kept, 192);
+    }
+}
+
+TEST(Capture, AnyColourButZeroIsSet) {
+    default_settings();
+    for (int colour = 1; colour <= 3; ++colour) {
+        draw_screen(4, {at(0, 0, colour)});
+        EXPECT_EQ(capture(), hex_bytes("20 21 7E 20 7E 20 63 20") + repeated(G, 191)) << colour;
+    }
+}
+
+TEST(Capture, PairRulesDecideFromAPixelAndItsRightNeighbour) {
+    // Column scale 2 on a 640-wide screen; set pixels on screen row 5 at columns 64, 67, 68, 69.
+    struct {
+        int rule;
+        std::string first_row;
+    } cases[] = {
+        {0, runs({0, 1, 1, 1, 94, 0, 94, 0, 65})},
+        {1, runs({2, 1, 94, 0, 94, 0, 65})},
+        {2, runs({0, 3, 94, 0, 94, 0, 65})},
+        {-7, runs({0, 3, 94, 0, 94, 0, 65})},
+    };
+    for (auto& c : cases) {
+        default_settings();
+        column_scale = 2;
+        pair_rule = int16_t(c.rule);
+        draw_screen(6, {{5, 64, 1}, {5, 67, 1}, {5, 68, 1}, {5, 69, 1}});
+        std::string body = capture();
+        EXPECT_EQ(body.substr(0, c.first_row.size() + 1), c.first_row + runs({0})) << c.rule;
+        EXPECT_EQ(body.substr(c.first_row.size() + 1), repeated(G, 191)) << c.rule;
+    }
+}
+
+TEST(Sampler, ReadsWhereTheSettingsPointAndWrapsInSixteenBits) {
+    struct {
+        const char* what;
+        int16_t scale, x_off, y_off;
+        int16_t x, y;
+        screen_pixel pixel;
+        int16_t expected;
+    } cases[] = {
+        {"defaults", 1, 32, 5, 0, 0, {5, 32, 2}, 2},
+        {"the colour number itself under pair rule 0", 1, 32, 5, 10, 3, {8, 42, 3}, 3},
+        {"window partly off the right edge", 1, 200, 0, 119, 0, {0, 319, 1}, 1},
+        {"off the right edge reads background", 1, 200, 0, 120, 0, {0, 319, 1}, 0},
+        {"rows above the screen read background", 1, 0, -1, 0, 0, {0, 0, 1}, 0},
+        {"the product wraps: (5 - 32768) * 2 is 10", 2, -32768, 0, 5, 0, {0, 10, 1}, 1},
+        {"the sum wraps: 1 + 32767 is -32768, times 2 is 0", 2, 32767, 0, 1, 0, {0, 0, 1}, 1},
+    };
+    for (auto& c : cases) {
+        default_settings();
+        column_scale = c.scale;
+        x_offset = c.x_off;
+        y_offset = c.y_off;
+        draw_screen(4, {c.pixel});
+        EXPECT_EQ(sample_pixel(c.x, c.y), c.expected) << c.what;
+    }
+    default_settings();
+}
+
+TEST(Capture, EachCaptureReplacesTheLastEvenWhenShorter) {
+    default_settings();
+    draw_screen(4, {at(0, 0), at(0, 2), at(0, 4), at(50, 7)});
+    std::string busy = capture();
+    draw_screen(4, {});
+    std::string blank = capture();
+    ASSERT_LT(blank.size(), busy.size());
+    EXPECT_EQ(blank, repeated(G, 192));
+    EXPECT_EQ(std::string(capture_buffer), blank) << "the text ends at the second capture's NUL";
+}
+
+TEST(Capture, APictureTooLongForTheBufferIsCutAfterTheLastWholeRow) {
+    // Alternating pixels: 257 run characters a row. Rows 0 to 123 fit in 31,999 characters.
+    struct {
+        const char* pattern;
+        bool (*set)(int row, int column);
+        std::string kept;
+    } cases[] = {
+        {"every row begins with the colour that ended the row above",
+         [](int row, int column) { return (row + column) % 2 == 0; },
+         repeated(" " + std::string(256, '!'), 124)},
+        {"every row ends in background, so the cut closes the last pair",
+         [](int, int column) { return column % 2 == 0; },
+         " " + std::string(256, '!') + repeated(std::string(256, '!'), 123) + " "},
+    };
+    for (auto& c : cases) {
+        default_settings();
+        cga_use_process_memory();
+        set_video_mode(4);
+        for (int row = 0; row < 192; ++row)
+            for (int column = 0; column < 256; ++column)
+                if (c.set(row, column)) plot_pixel(int16_t(row + 5), int16_t(column + 32), 3);
+        std::memset(capture_buffer, 0x55, sizeof capture_buffer);
+        std::string body = capture();
+        EXPECT_EQ(body, c.kept) << c.pattern;
+        EXPECT_EQ(body.size() % 2, 0u) << "whole pairs";
+        EXPECT_LE(body.size(), size_t(capture_body_limit));
+        EXPECT_EQ(capture_buffer[body.size()], '\0');
+        EXPECT_EQ(capture_was_cut, 1);
+        EXPECT_EQ(capture_rows_kept, 124);
+    }
+    // A later capture that fits is whole again.
+    draw_screen(4, {});
+    EXPECT_EQ(capture(), repeated(G, 192));
+    EXPECT_EQ(capture_was_cut, 0);
+    EXPECT_EQ(capture_rows_kept, 192);
+}

@@ -1,0 +1,163 @@
+#include "bios/host/cga_model.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "bios/video.hpp"
+#include "tests/host/screen.hpp"
+
+namespace {
+
+void raw_mode_set(uint8_t al) {
+    registers regs = {};
+    regs.h.ah = 0x00;
+    regs.h.al = al;
+    int86(video_interrupt, &regs);
+}
+
+std::string temporary_directory() {
+    char name[] = "/tmp/cga_model_test.XXXXXX";
+    EXPECT_NE(mkdtemp(name), nullptr);
+    return name;
+}
+
+}  // namespace
+
+TEST(CgaModel, PixelsLieInTheAdaptersInterleavedLayout) {
+    struct {
+        int mode, row, column, colour, offset, byte;
+    } cases[] = {
+        {4, 0, 0, 3, 0x0000, 0xC0},      // leftmost pixel in the high bits
+        {4, 1, 0, 1, 0x2000, 0x40},      // odd rows from 2000h
+        {4, 2, 5, 2, 0x0051, 0x20},      // 80 bytes a line pair, four pixels a byte
+        {5, 199, 319, 3, 0x3F3F, 0x03},  // the last pixel
+        {6, 3, 9, 1, 0x2051, 0x40},      // eight pixels a byte
+        {6, 0, 639, 1, 0x004F, 0x01},
+    };
+    for (auto c : cases) {
+        draw_screen(c.mode, {{c.row, c.column, c.colour}});
+        EXPECT_EQ(cga_screen()->memory[c.offset], c.byte) << c.mode << " " << c.row << "," << c.column;
+        EXPECT_EQ(read_pixel(int16_t(c.row), int16_t(c.column)), c.colour & (c.mode == 6 ? 1 : 3));
+    }
+}
+
+TEST(CgaModel, OutsideTheRasterAndInTextModesReadsZeroAndWritesNothing) {
+    struct {
+        int mode, row, column;
+    } cases[] = {{4, 0, 320}, {4, 200, 0}, {4, -1, 0},  {4, 0, -1},
+                 {6, 0, 640}, {2, 0, 0},   {3, 10, 10}, {7, 0, 0}};
+    for (auto c : cases) {
+        draw_screen(c.mode, {{c.row, c.column, 3}});
+        for (uint8_t byte : cga_screen()->memory)
+            ASSERT_EQ(byte, 0) << c.mode << " " << c.row << "," << c.column;
+        EXPECT_EQ(read_pixel(int16_t(c.row), int16_t(c.column)), 0);
+    }
+}
+
+TEST(CgaModel, ModeSetClearsUnlessBitSevenAndTheOperationMasksIt) {
+    draw_screen(4, {{10, 10, 3}});
+    raw_mode_set(0x80 | 4);
+    EXPECT_EQ(read_pixel(10, 10), 3);
+    set_video_mode(0x80 | 4);  // masked to 4: clears
+    EXPECT_EQ(cga_screen()->mode, 4);
+    EXPECT_EQ(read_pixel(10, 10), 0);
+    set_video_mode(13);  // AND 7 gives 5
+    EXPECT_EQ(cga_screen()->mode, 5);
+}
+
+TEST(CgaModel, BitSevenOfTheColourCombinesByExclusiveOr) {
+    draw_screen(4, {{0, 0, 1}, {0, 0, 0x83}});
+    EXPECT_EQ(read_pixel(0, 0), 2);
+}
+
+TEST(CgaModel, CursorIsKeptPerPage) {
+    draw_screen(5, {});
+    set_cursor(24, 0, 0);
+    set_cursor(3, 7, 2);
+    EXPECT_EQ(cga_screen()->cursor_row[0], 24);
+    EXPECT_EQ(cga_screen()->cursor_column[0], 0);
+    EXPECT_EQ(cga_screen()->cursor_row[2], 3);
+    EXPECT_EQ(cga_screen()->cursor_column[2], 7);
+}
+
+TEST(CgaModel, TwoProcessesShareOneScreenFile) {
+    std::string path = temporary_directory() + "/screen";
+    pid_t child = fork();
+    if (child == 0) {
+        char message[256];
+        if (!cga_attach_file(path.c_str(), message, sizeof message)) _exit(1);
+        set_video_mode(4);
+        plot_pixel(7, 9, 2);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    char message[256];
+    ASSERT_TRUE(cga_attach_file(path.c_str(), message, sizeof message)) << message;
+    EXPECT_EQ(read_pixel(7, 9), 2);
+    plot_pixel(8, 9, 1);
+
+    child = fork();
+    if (child == 0) {
+        if (!cga_attach_file(path.c_str(), message, sizeof message)) _exit(1);
+        _exit(read_pixel(8, 9) == 1 ? 0 : 3);
+    }
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    cga_use_process_memory();
+}
+
+TEST(CgaModel, AFileThatIsNoScreenIsRefusedWithItsName) {
+    std::string directory = temporary_directory();
+    struct {
+        std::string name;
+        std::string content;
+        const char* reason;
+    } cases[] = {
+        {"short", "hello", "not a screen file"},
+        {"foreign", std::string(cga_file_size, 'x'), "wrong signature"},
+        {"", "", "Is a directory"},
+        {"missing/screen", "", "No such file"},
+    };
+    for (auto& c : cases) {
+        std::string path = directory + "/" + c.name;
+        if (!c.content.empty()) {
+            int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ASSERT_EQ(write(fd, c.content.data(), c.content.size()), ssize_t(c.content.size()));
+            close(fd);
+        }
+        draw_screen(4, {{1, 1, 3}});
+        char message[256];
+        EXPECT_FALSE(cga_attach_file(path.c_str(), message, sizeof message)) << path;
+        EXPECT_NE(std::string(message).find(path), std::string::npos) << message;
+        EXPECT_NE(std::string(message).find(c.reason), std::string::npos) << message;
+        EXPECT_EQ(read_pixel(1, 1), 3) << "the screen in use must stay as it was";
+    }
+}
+
+TEST(CgaModel, ABadScreenFileStopsTheProgramWithAMessage) {
+    std::string path = temporary_directory() + "/short";
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_EQ(write(fd, "abc", 3), 3);
+    close(fd);
+    // The screen named by CGA_SCREEN is attached when a program starts: run this one again.
+    std::string command = "CGA_SCREEN=" + path + " /proc/" + std::to_string(getpid()) +
+                          "/exe --gtest_filter=CgaModel.CursorIsKeptPerPage >/dev/null 2>" + path + ".err";
+    int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
+    FILE* err = fopen((path + ".err").c_str(), "r");
+    ASSERT_NE(err, nullptr);
+    char line[256] = {};
+    ASSERT_NE(fgets(line, sizeof line, err), nullptr);
+    fclose(err);
+    EXPECT_EQ(std::string(line), "CGA_SCREEN: " + path + ": not a screen file (3 bytes, a screen file has " +
+                                     std::to_string(cga_file_size) + ")\n");
+}

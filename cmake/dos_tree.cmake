@@ -36,4 +36,6 @@ endfunction()
 
 add_subdirectory(runtime/dos)
 add_subdirectory(bios/dos)
+add_subdirectory(capture/dos)
+add_subdirectory(display/dos)
 add_subdirectory(tests/dos/fixtures)

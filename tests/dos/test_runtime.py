@@ -172,6 +172,7 @@ class Exit(unittest.TestCase):
                 # Neither stream was flushed by the program: the end did it.
                 self.assertEqual(result.stdout, f"status {status}\r\n".encode())
                 self.assertEqual(result.files["LEFT.TXT"], b"left open\n")
+                self.assertEqual(result.files["ATEXIT.TXT"], b"BA")
 
 
 class Library(unittest.TestCase):

@@ -311,7 +311,10 @@ class Session:
 
     def screenshot(self):
         """The emulated screen as a Picture (320 x 200 in modes 4 and 5), through Ctrl+F5."""
+        # Only a capture made from now on counts, even one that an earlier call asked twice for.
+        self._screenshots_taken.update(path.name for path in self._captures.glob("*.png"))
         self.press("ctrl+F5")
+        pressed = time.monotonic()
         while True:
             for path in sorted(self._captures.glob("*.png")):
                 if path.name in self._screenshots_taken:
@@ -325,6 +328,9 @@ class Session:
             if self._dosbox.poll() is not None:
                 raise DosError(f"DOSBox ended before the screenshot{self._log_tail()}")
             self._remaining()
+            if time.monotonic() - pressed > 3:  # a window not yet ready misses the key
+                self.press("ctrl+F5")
+                pressed = time.monotonic()
             time.sleep(0.05)
 
 

@@ -10,6 +10,7 @@
 #include "bios/video.hpp"
 #include "format/picture_stream.hpp"
 #include "tests/host/screen.hpp"
+#include "tests/host/video_calls.hpp"
 #include "tools/example_pictures.hpp"
 
 namespace {
@@ -57,6 +58,9 @@ screen_image image_of(const std::vector<span>& drawn) {
     return image;
 }
 
+// The pixel writes of the last decode_bytes.
+std::vector<plot_call> plots;
+
 // Decodes the bytes on a screen just set to mode 5; returns how many of them were read.
 long decode_bytes(const std::string& bytes) {
     FILE* file = tmpfile();
@@ -64,10 +68,25 @@ long decode_bytes(const std::string& bytes) {
     rewind(file);
     cga_use_process_memory();
     set_video_mode(5);
+    start_recording_plots();
     decode_picture(file);
+    plots = stop_recording_plots();
     long read = ftell(file);
     fclose(file);
     return read;
+}
+
+// The screen can hide a write outside its raster; the calls cannot.
+::testing::AssertionResult plots_in_pixel_order_inside_the_screen() {
+    int previous = -1;
+    for (const plot_call& p : plots) {
+        if (p.row < 0 || p.row >= cga_raster_height || p.column < 0 || p.column >= picture_columns ||
+            p.colour != 3 || p.row * picture_columns + p.column <= previous)
+            return ::testing::AssertionFailure() << "plot at row " << p.row << ", column " << p.column
+                                                 << " in colour " << p.colour << " after pixel " << previous;
+        previous = p.row * picture_columns + p.column;
+    }
+    return ::testing::AssertionSuccess();
 }
 
 ::testing::AssertionResult screen_shows(const screen_image& expected) {
@@ -147,6 +166,10 @@ TEST(Decoder, DrawsForegroundRunsUpToTheStopAndReadsNothingAfterIt) {
          opening + repeated(G, 191) + hex_bytes("7E 20 7E 20 63 21") + runs({0, 1}) + "\n",
          after_stop,
          {{191, 255, 255}, {192, 0, 0}}},
+        {"a foreground run from row 199 draws nothing below it, and decoding ends there",
+         opening + repeated(G, 199) + to_column(250) + runs({10}),
+         runs({0, 1}) + closing,
+         {{199, 250, 255}}},
 
         {"end of input: an empty file", "", "", {}},
         {"end of input during the search", "no stream here", "", {}},
@@ -167,6 +190,7 @@ TEST(Decoder, DrawsForegroundRunsUpToTheStopAndReadsNothingAfterIt) {
     for (const decode_case& c : cases) {
         EXPECT_EQ(decode_bytes(c.read + c.unread), long(c.read.size())) << c.what;
         EXPECT_TRUE(screen_shows(image_of(c.drawn))) << c.what;
+        EXPECT_TRUE(plots_in_pixel_order_inside_the_screen()) << c.what;
     }
 }
 
@@ -180,6 +204,7 @@ TEST(Decoder, RowsBelowTheScreenAreNotDrawnHoweverManyFollow) {
     for (int rows : {201, 70000}) {
         decode_bytes(opening + repeated(on_screen, 200) + repeated(below, rows - 200) + closing);
         EXPECT_TRUE(screen_shows(image_of(drawn))) << rows << " rows";
+        EXPECT_TRUE(plots_in_pixel_order_inside_the_screen()) << rows << " rows";
     }
 }
 

@@ -56,7 +56,8 @@ std::string make_screen(const std::string& directory) {
 }
 
 // Starts rleshow with the arguments on the screen file; input, output and errors are the
-// descriptors given (input -1: closed).
+// descriptors given (input -1: closed). Every other descriptor of the test is close-on-exec, so
+// that the program sees the end of a pipe when the test closes its end.
 pid_t start_rleshow(const std::vector<std::string>& arguments, const std::string& screen, int input,
                     int output, int errors) {
     pid_t child = fork();
@@ -91,9 +92,17 @@ bool read_output(int fd, std::string* text, const std::string& until = "") {
     }
 }
 
+// The exit status, or -1 when the program has not ended within ten seconds (it is then killed).
 int exit_status(pid_t child) {
     int status = 0;
-    if (waitpid(child, &status, 0) != child) return -1;
+    for (int waited = 0; waitpid(child, &status, WNOHANG) == 0; ++waited) {
+        if (waited == 1000) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return -1;
+        }
+        usleep(10000);
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -147,9 +156,9 @@ TEST(Rleshow, MessagesStatusesAndTheScreenAtTheEnd) {
         std::string screen = make_screen(directory);
         std::string before = read_file(screen);
         std::string output_path = directory + "/output", errors_path = directory + "/errors";
-        int output = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int errors = open(errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int in = c.input_closed ? -1 : open(input.c_str(), O_RDONLY);
+        int output = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        int errors = open(errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        int in = c.input_closed ? -1 : open(input.c_str(), O_RDONLY | O_CLOEXEC);
         pid_t child = start_rleshow(c.arguments, screen, in, output, errors);
         close(output);
         close(errors);
@@ -176,9 +185,9 @@ TEST(Rleshow, DrawsThenPromptsOnRow24ThenWaitsForALineThenSetsTextMode) {
     std::string directory = temporary_directory();
     std::string screen = make_screen(directory);
     int to_child[2], from_child[2];
-    ASSERT_EQ(pipe(to_child), 0);
-    ASSERT_EQ(pipe(from_child), 0);
-    int errors = open((directory + "/errors").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_EQ(pipe2(to_child, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(from_child, O_CLOEXEC), 0);
+    int errors = open((directory + "/errors").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     pid_t child = start_rleshow({example}, screen, to_child[0], from_child[1], errors);
     close(to_child[0]);
     close(from_child[1]);
@@ -187,7 +196,6 @@ TEST(Rleshow, DrawsThenPromptsOnRow24ThenWaitsForALineThenSetsTextMode) {
     std::string output;
     bool prompted = read_output(from_child[0], &output, "Press return: ");
     EXPECT_TRUE(prompted) << "no prompt within ten seconds; got \"" << output << "\"";
-    if (!prompted) kill(child, SIGKILL);
     char message[256];
     ASSERT_TRUE(cga_attach_file(screen.c_str(), message, sizeof message)) << message;
     const cga_state* state = cga_screen();
@@ -203,7 +211,10 @@ TEST(Rleshow, DrawsThenPromptsOnRow24ThenWaitsForALineThenSetsTextMode) {
     EXPECT_EQ(waitpid(child, nullptr, WNOHANG), 0);
     EXPECT_EQ(state->mode, 5);
 
-    ASSERT_EQ(write(to_child[1], "ok\n", 3), 3);
+    // A program that has already ended must fail this test, not end it.
+    signal(SIGPIPE, SIG_IGN);
+    EXPECT_EQ(write(to_child[1], "ok\n", 3), 3);
+    signal(SIGPIPE, SIG_DFL);
     close(to_child[1]);
     output.clear();
     EXPECT_TRUE(read_output(from_child[0], &output));

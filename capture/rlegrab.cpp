@@ -19,14 +19,16 @@ namespace {
 constexpr uint16_t handler_stack_size = 1024;
 
 // Whether the file can be written, leaving an existing file as it is: an existing one is opened
-// for update, which keeps its contents, and a missing one is made and removed again.
+// for update, which keeps its contents, and a missing one is made and removed again. The make
+// is exclusive, so a file that exists but cannot be opened for update (write-only, say) is never
+// cut to length 0 by the check.
 bool can_write(const char* name) {
     FILE* file = fopen(name, "rb+");
     if (file) {
         fclose(file);
         return true;
     }
-    file = fopen(name, "wb");
+    file = fopen(name, "wbx");
     if (!file) return false;
     fclose(file);
     remove(name);

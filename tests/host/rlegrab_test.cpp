@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <optional>
 #include <string>
@@ -194,4 +195,17 @@ TEST(Rlegrab, WriteErrorsAreReported) {
         EXPECT_EQ(output, "Writing file now....Error writing file!\n") << actions;
         EXPECT_EQ(result.status, 1) << actions;
     }
+}
+
+TEST(Rlegrab, AnExistingFileThatCannotBeUpdatedIsNeverCutByTheCheck) {
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+    temp_dir dir;
+    write_file(dir / "pic.rle", "keep me");
+    chmod((dir / "pic.rle").c_str(), 0200);  // write-only: no update, but a plain create would cut it
+    write_script(dir / "shell", shell_script(""));
+    outcome result = run_rlegrab(dir, {"pic.rle"}, dir / "shell");
+    EXPECT_EQ(result.output, "Bad file name!\n");
+    EXPECT_EQ(result.status, 1);
+    chmod((dir / "pic.rle").c_str(), 0600);
+    EXPECT_EQ(read_file(dir / "pic.rle"), "keep me");
 }

@@ -4,6 +4,7 @@
 #include <png.h>
 #include <string.h>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -17,6 +18,12 @@ uint8_t lightness(unsigned red, unsigned green, unsigned blue) {
 }
 
 bool too_large(int64_t width, int64_t height, std::string& problem) {
+    for (auto [side, length] : {std::pair{"width", width}, std::pair{"height", height}})
+        if (length > largest_image_side) {
+            problem = std::string("the ") + side + " " + std::to_string(length) + " is more than the " +
+                      std::to_string(largest_image_side) + " that rleconv reads";
+            return true;
+        }
     if (width * height <= most_image_pixels) return false;
     problem = std::to_string(width) + " x " + std::to_string(height) + " pixels is more than the " +
               std::to_string(most_image_pixels) + " that rleconv reads";
@@ -31,8 +38,10 @@ bool read_failed(FILE* file, std::string& problem) {
 
 // ---- PNG
 
+// libpng's reason for giving up, and the last warning before it, which often says more.
 struct png_failure {
     char message[200];
+    char warning[200];
 };
 
 [[noreturn]] void on_png_error(png_structp png, png_const_charp message) {
@@ -41,7 +50,10 @@ struct png_failure {
     png_longjmp(png, 1);
 }
 
-void on_png_warning(png_structp, png_const_charp) {}
+void on_png_warning(png_structp png, png_const_charp message) {
+    auto* failure = static_cast<png_failure*>(png_get_error_ptr(png));
+    snprintf(failure->warning, sizeof failure->warning, "%s", message);
+}
 
 bool read_png(FILE* file, bool invert, foreground_levels& image, std::string& problem) {
     png_failure failure{};
@@ -58,10 +70,12 @@ bool read_png(FILE* file, bool invert, foreground_levels& image, std::string& pr
     std::vector<png_bytep> rows;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
-        if (!read_failed(file, problem)) problem = std::string("not a readable PNG image: ") + failure.message;
+        if (!read_failed(file, problem)) {
+            problem = std::string("not a readable PNG image: ") + failure.message;
+            if (failure.warning[0]) problem += std::string(" (") + failure.warning + ")";
+        }
         return false;
     }
-    png_set_user_limits(png, largest_image_side, largest_image_side);
     png_init_io(png, file);
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);

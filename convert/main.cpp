@@ -279,11 +279,10 @@ int main(int argc, char** argv) {
     if (stat(o.in, &in_info) != 0) return fail(std::string(o.in) + ": " + strerror(errno));
     if (S_ISDIR(in_info.st_mode)) return fail(std::string(o.in) + ": is a directory");
     if (!S_ISREG(in_info.st_mode)) return fail(std::string(o.in) + ": not a regular file");
-    if (stat(o.out, &out_info) == 0) {
-        if (out_info.st_dev == in_info.st_dev && out_info.st_ino == in_info.st_ino)
-            return fail("IN and OUT are the same file, and rleconv never changes IN");
-        if (S_ISDIR(out_info.st_mode)) return fail(std::string(o.out) + ": is a directory");
-    }
+    // An OUT that cannot be replaced, a directory say, is found when the finished file is
+    // renamed to it; the temporary file is then removed.
+    if (stat(o.out, &out_info) == 0 && out_info.st_dev == in_info.st_dev && out_info.st_ino == in_info.st_ino)
+        return fail("IN and OUT are the same file, and rleconv never changes IN");
     FILE* in = fopen(o.in, "rb");
     if (!in) return fail(std::string(o.in) + ": " + strerror(errno));
     file_kind kind = identify_file(in);

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "convert/png_errors.hpp"
+
 namespace {
 
 constexpr uint8_t png_signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -37,23 +39,6 @@ bool read_failed(FILE* file, std::string& problem) {
 }
 
 // ---- PNG
-
-// libpng's reason for giving up, and the last warning before it, which often says more.
-struct png_failure {
-    char message[200];
-    char warning[200];
-};
-
-[[noreturn]] void on_png_error(png_structp png, png_const_charp message) {
-    auto* failure = static_cast<png_failure*>(png_get_error_ptr(png));
-    snprintf(failure->message, sizeof failure->message, "%s", message);
-    png_longjmp(png, 1);
-}
-
-void on_png_warning(png_structp png, png_const_charp message) {
-    auto* failure = static_cast<png_failure*>(png_get_error_ptr(png));
-    snprintf(failure->warning, sizeof failure->warning, "%s", message);
-}
 
 bool read_png(FILE* file, bool invert, foreground_levels& image, std::string& problem) {
     png_failure failure{};
@@ -91,6 +76,7 @@ bool read_png(FILE* file, bool invert, foreground_levels& image, std::string& pr
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
     const size_t row_bytes = png_get_rowbytes(png, info);
+    if (row_bytes != size_t(width) * 4) png_error(png, "the transformations left other than four bytes a pixel");
     pixels.resize(row_bytes * height);
     rows.resize(height);
     for (png_uint_32 row = 0; row < height; ++row) rows[row] = &pixels[row * row_bytes];

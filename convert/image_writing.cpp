@@ -4,19 +4,9 @@
 
 #include <vector>
 
+#include "convert/png_errors.hpp"
+
 namespace {
-
-struct png_failure {
-    char message[200];
-};
-
-[[noreturn]] void on_png_error(png_structp png, png_const_charp message) {
-    auto* failure = static_cast<png_failure*>(png_get_error_ptr(png));
-    snprintf(failure->message, sizeof failure->message, "%s", message);
-    png_longjmp(png, 1);
-}
-
-void on_png_warning(png_structp, png_const_charp) {}
 
 // One row packed eight pixels a byte, the leftmost in the high bit, foreground as 1.
 void pack_row(const bitmap& bits, int row, uint8_t* packed) {

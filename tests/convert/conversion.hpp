@@ -196,10 +196,9 @@ inline std::string imagemagick() {
     return "";
 }
 
-#define REQUIRE_IMAGEMAGICK()                                                                             \
-    if (conversion::imagemagick().empty())                                                                \
-    GTEST_SKIP() << "ImageMagick is not installed (Debian package imagemagick): nothing independent to "  \
-                    "read the images with"
+inline const char* without_imagemagick =
+    "ImageMagick is not installed (Debian package imagemagick), so nothing independent read the images; "
+    "the rest of the test ran";
 
 // The image as ImageMagick reads it, a grey level from 0 to 255 for each pixel.
 struct grey_image {

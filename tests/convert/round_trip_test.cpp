@@ -43,7 +43,7 @@ TEST(RoundTrip, StreamToImageAndBackGivesTheCanonicalStream) {
         {"runs of 95, one that crosses a row end", stream_of("\x7F \x7F \\*"),
          stream_of("~ ~ ^&" " $~ ~ ` " + repeated("~ ~ d ", 190))},
     };
-    REQUIRE_IMAGEMAGICK();
+    const bool independent_reader = !imagemagick().empty();
     for (const auto& c : cases) {
         scratch dir;
         write_file(dir / "in.rle", c.in);
@@ -57,29 +57,36 @@ TEST(RoundTrip, StreamToImageAndBackGivesTheCanonicalStream) {
             EXPECT_EQ(there.err, "") << c.picture;
             // PNG shows the foreground white, PBM holds it as 1, which a reader shows black.
             unsigned char foreground = std::string(format) == "png" ? 255 : 0;
-            EXPECT_TRUE(same_pictures(expected, foreground_of(read_with_imagemagick(image), foreground)))
-                << c.picture << " as " << format;
+            if (independent_reader) {
+                EXPECT_TRUE(same_pictures(expected, foreground_of(read_with_imagemagick(image), foreground)))
+                    << c.picture << " as " << format;
+            }
             outcome back = rleconv({image, dir / "back.rle"});
             ASSERT_EQ(back.status, 0) << c.picture << ": " << back.err;
             EXPECT_EQ(read_file(dir / "back.rle"), c.canonical) << c.picture << " through " << format;
         }
     }
+    if (!independent_reader) GTEST_SKIP() << without_imagemagick;
 }
 
 TEST(RoundTrip, FrameIsTheWholeScreenAndComesBackWithTheWindowAtTheCorner) {
-    REQUIRE_IMAGEMAGICK();
     // A body that goes on below the picture: the frame shows rows 192 to 199 too.
     const std::string body = repeated("~ ~ d ", 191) + "~ ~ c!" + " !";
     scratch dir;
     write_file(dir / "in.rle", stream_of(body));
     ASSERT_EQ(rleconv({"--frame", dir / "in.rle", dir / "frame.png"}).status, 0);
-    picture frame = foreground_of(read_with_imagemagick(dir / "frame.png"), 255);
-    picture expected = picture_where(320, 200, [](int r, int c) { return (r == 191 && c == 255) || (r == 192 && c == 0); });
-    EXPECT_TRUE(same_pictures(expected, frame));
+    const bool independent_reader = !imagemagick().empty();
+    if (independent_reader) {
+        picture frame = foreground_of(read_with_imagemagick(dir / "frame.png"), 255);
+        picture expected =
+            picture_where(320, 200, [](int r, int c) { return (r == 191 && c == 255) || (r == 192 && c == 0); });
+        EXPECT_TRUE(same_pictures(expected, frame));
+    }
 
     // The frame is larger than the picture, so it would be scaled; -x 0 -y 0 takes its corner.
     ASSERT_EQ(rleconv({"-x", "0", "-y", "0", dir / "frame.png", dir / "back.rle"}).status, 0);
     EXPECT_EQ(read_file(dir / "back.rle"), stream_of(repeated("~ ~ d ", 191) + "~ ~ c!"));
+    if (!independent_reader) GTEST_SKIP() << without_imagemagick;
 }
 
 TEST(RoundTrip, TheReadmePictureIsTheBundledTestCard) {

@@ -17,36 +17,15 @@
 #include "bios/video.hpp"
 #include "display/decode.hpp"
 #include "display/read_line.hpp"
+#include "tests/host/files.hpp"
 
 namespace {
 
 const std::string example = std::string(EXAMPLES_DIRECTORY) + "/testcard.rle";
 
-std::string temporary_directory() {
-    char name[] = "/tmp/rleshow_test.XXXXXX";
-    EXPECT_NE(mkdtemp(name), nullptr);
-    return name;
-}
-
-void write_file(const std::string& path, const std::string& content) {
-    FILE* file = fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr) << path;
-    fwrite(content.data(), 1, content.size(), file);
-    fclose(file);
-}
-
-std::string read_file(const std::string& path) {
-    std::string content;
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file) return content;
-    for (int c; (c = fgetc(file)) != EOF;) content.push_back(char(c));
-    fclose(file);
-    return content;
-}
-
 // A screen file in mode 4 with one pixel set: a state that any change would show.
-std::string make_screen(const std::string& directory) {
-    std::string path = directory + "/screen";
+std::string make_screen(const temp_dir& dir) {
+    std::string path = dir / "screen";
     char message[256];
     EXPECT_TRUE(cga_attach_file(path.c_str(), message, sizeof message)) << message;
     set_video_mode(4);
@@ -115,24 +94,23 @@ bool screen_is_text_mode_and_blank(const std::string& path) {
     return screen->mode == 2;
 }
 
-// Standard input from a file holding the text, read as a stream by read_line.
-void input_from(const std::string& text) {
-    static const std::string path = temporary_directory() + "/input";
-    write_file(path, text);
-    ASSERT_NE(freopen(path.c_str(), "rb", stdin), nullptr);
+// Standard input from a file in dir holding the text, read as a stream by read_line.
+void input_from(const temp_dir& dir, const std::string& text) {
+    write_file(dir / "input", text);
+    ASSERT_NE(freopen((dir / "input").c_str(), "rb", stdin), nullptr);
 }
 
 }  // namespace
 
 TEST(Rleshow, MessagesStatusesAndTheScreenAtTheEnd) {
-    std::string directory = temporary_directory();
-    std::string missing = directory + "/missing.rle";
-    std::string format_like = directory + "/%s%n%d.rle";
-    std::string empty = directory + "/empty.rle";
-    std::string no_stream = directory + "/text.rle";
+    temp_dir dir;
+    std::string missing = dir / "missing.rle";
+    std::string format_like = dir / "%s%n%d.rle";
+    std::string empty = dir / "empty.rle";
+    std::string no_stream = dir / "text.rle";
     write_file(empty, "");
     write_file(no_stream, "a picture stream this is not\n");
-    std::string input = directory + "/input";
+    std::string input = dir / "input";
     write_file(input, "");
     enum { untouched, text_mode };
     struct {
@@ -153,9 +131,9 @@ TEST(Rleshow, MessagesStatusesAndTheScreenAtTheEnd) {
         {"a file with no stream in it", {no_stream}, false, "Press return: ", 0, text_mode},
     };
     for (auto& c : cases) {
-        std::string screen = make_screen(directory);
+        std::string screen = make_screen(dir);
         std::string before = read_file(screen);
-        std::string output_path = directory + "/output", errors_path = directory + "/errors";
+        std::string output_path = dir / "output", errors_path = dir / "errors";
         int output = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         int errors = open(errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         int in = c.input_closed ? -1 : open(input.c_str(), O_RDONLY | O_CLOEXEC);
@@ -182,12 +160,12 @@ TEST(Rleshow, DrawsThenPromptsOnRow24ThenWaitsForALineThenSetsTextMode) {
     fclose(file);
     std::vector<uint8_t> picture(cga_screen()->memory, cga_screen()->memory + cga_memory_size);
 
-    std::string directory = temporary_directory();
-    std::string screen = make_screen(directory);
+    temp_dir dir;
+    std::string screen = make_screen(dir);
     int to_child[2], from_child[2];
     ASSERT_EQ(pipe2(to_child, O_CLOEXEC), 0);
     ASSERT_EQ(pipe2(from_child, O_CLOEXEC), 0);
-    int errors = open((directory + "/errors").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int errors = open((dir / "errors").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     pid_t child = start_rleshow({example}, screen, to_child[0], from_child[1], errors);
     close(to_child[0]);
     close(from_child[1]);
@@ -224,7 +202,7 @@ TEST(Rleshow, DrawsThenPromptsOnRow24ThenWaitsForALineThenSetsTextMode) {
     EXPECT_EQ(state->mode, 2);
     EXPECT_TRUE(std::all_of(state->memory, state->memory + cga_memory_size, [](uint8_t b) { return b == 0; }));
     cga_use_process_memory();
-    EXPECT_EQ(read_file(directory + "/errors"), "");
+    EXPECT_EQ(read_file(dir / "errors"), "");
 }
 
 TEST(ReadLine, StopsAtTheLimitAfterANewlineOrAtEndOfInput) {
@@ -244,8 +222,9 @@ TEST(ReadLine, StopsAtTheLimitAfterANewlineOrAtEndOfInput) {
         {"room for the NUL only", "abc", 1, "", 'a'},
         {"no room at all", "abc", 0, nullptr, 'a'},
     };
+    temp_dir dir;
     for (auto& c : cases) {
-        input_from(c.input);
+        input_from(dir, c.input);
         char area[200];
         memset(area, 0x55, sizeof area);
         char* result = read_line(area, c.size);

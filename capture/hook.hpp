@@ -1,18 +1,36 @@
-// The print-screen hook and the nested shell: the two operations of the capture program that
-// reach past the library into the platform. Declared once here; capture/dos and capture/host
+// The print-screen hook and the nested shell: the operations of the capture program that reach
+// past the library into the platform. Declared once here; capture/dos and capture/host
 // implement them.
+//
+// On DOS the print-screen request is interrupt 5, raised by the keyboard BIOS on Shift+PrtSc.
+// On the host it is the signal SIGUSR1 sent to the capture program; inside the nested shell
+// $PPID names that program, so `kill -USR1 $PPID` asks for a capture.
 #pragma once
 
 #include <stdint.h>
 
 typedef void (*interrupt_handler)();
 
+constexpr int16_t print_screen_vector = 5;
+
 // Makes handler the handler of the interrupt vector, run on a private stack of stack_size bytes
-// (raised to 128 when smaller). Ends the program with a non-zero status when there is no memory
-// for the entry.
+// (raised to 128 when smaller, and on the host to the platform's minimum for a signal stack).
+// A request that comes while the handler runs is held until it has returned, never nested.
+// Ends the program with a non-zero status when the hook cannot be put in place.
 void install_interrupt_handler(interrupt_handler handler, uint16_t stack_size, int16_t vector);
+
+// Gives the vector back to the handler it had before install_interrupt_handler. From then on
+// the program honours no request; on the host a later SIGUSR1 is held off until the program
+// ends, so it can neither start a capture nor end the program while the file is written.
+void remove_interrupt_handler(int16_t vector);
 
 // Runs command through the command interpreter named by COMSPEC and waits until it ends:
 // -1 when nothing was started, 0 when it was started and has ended, otherwise the error code
 // with which the system refused to start it.
+//
+// On the host the interpreter gets the arguments "/C" and the command, as DOS hands it the tail
+// "/C command". A POSIX shell would take "/C" for a script name, so when the last part of the
+// COMSPEC path is one of sh, bash, dash, ash, ksh, mksh, zsh, yash or posh, the command
+// "command" (the name of the DOS command interpreter: a nested shell) starts that shell
+// interactively with "-i", and any other command runs as "-c command".
 int16_t run_command(const char* command);

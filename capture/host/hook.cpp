@@ -1,0 +1,190 @@
+// The print-screen hook and the nested shell on a POSIX host.
+//
+// The print-screen request is SIGUSR1. Its handler runs on an alternate signal stack kept in
+// this file's static memory, with SIGUSR1 blocked while it runs, so a request during a capture
+// waits until the capture has ended. The handler itself calls nothing but the program's own
+// handler: no allocation, no stdio, as at interrupt time on DOS.
+//
+// The nested shell is a child process of the interpreter named by COMSPEC, waited for while
+// the requests keep arriving.
+#include "capture/hook.hpp"
+
+#include <errno.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+constexpr int request_signal = SIGUSR1;
+constexpr uint16_t smallest_stack = 128;
+
+// Room for the handler stack. The size that install_interrupt_handler uses depends on the
+// platform's minimum, learnt at run time, so the room is generous and checked.
+constexpr size_t handler_stack_room = 128 * 1024;
+alignas(64) char handler_stack[handler_stack_room];
+
+volatile interrupt_handler installed_handler = nullptr;
+struct sigaction previous_action;
+stack_t previous_stack;
+bool installed = false;
+
+void on_request(int) {
+    int saved_errno = errno;
+    installed_handler();
+    errno = saved_errno;
+}
+
+[[noreturn]] void cannot_install(const char* reason) {
+    printf("Cannot install the print-screen hook: %s!\n", reason);
+    exit(1);
+}
+
+// The stack holds the kernel's signal frame as well as the handler's own use.
+size_t signal_stack_size(uint16_t requested) {
+    size_t size = requested < smallest_stack ? smallest_stack : requested;
+    long frame = MINSIGSTKSZ;
+    long platform_minimum = SIGSTKSZ;
+    if (frame > 0) size += size_t(frame);
+    if (platform_minimum > 0 && size < size_t(platform_minimum)) size = size_t(platform_minimum);
+    return size;
+}
+
+const char* comspec() {
+    static const char name[] = "COMSPEC=";
+    for (char** entry = environ; entry && *entry; ++entry)
+        if (strncmp(*entry, name, sizeof name - 1) == 0) return *entry + sizeof name - 1;
+    return nullptr;
+}
+
+bool is_posix_shell(const char* path) {
+    static const char* const shells[] = {"sh", "bash", "dash", "ash", "ksh", "mksh", "zsh", "yash", "posh"};
+    const char* slash = strrchr(path, '/');
+    const char* name = slash ? slash + 1 : path;
+    for (const char* shell : shells)
+        if (strcmp(name, shell) == 0) return true;
+    return false;
+}
+
+// While the nested shell runs, the terminal's interrupt and quit keys are meant for the
+// programs in it, not for the program that holds the captures; the child gets the dispositions
+// that the program had before.
+struct held_keys {
+    struct sigaction interrupt, quit;
+};
+
+void ignore_keys(held_keys* held) {
+    struct sigaction ignore;
+    memset(&ignore, 0, sizeof ignore);
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &held->interrupt);
+    sigaction(SIGQUIT, &ignore, &held->quit);
+}
+
+void restore_keys(const held_keys* held) {
+    sigaction(SIGINT, &held->interrupt, nullptr);
+    sigaction(SIGQUIT, &held->quit, nullptr);
+}
+
+}  // namespace
+
+void install_interrupt_handler(interrupt_handler handler, uint16_t stack_size, int16_t vector) {
+    if (vector != print_screen_vector) cannot_install("the host has no such interrupt");
+    size_t size = signal_stack_size(stack_size);
+    if (size > handler_stack_room) cannot_install("no room for the handler stack");
+
+    stack_t stack;
+    memset(&stack, 0, sizeof stack);
+    stack.ss_sp = handler_stack;
+    stack.ss_size = size;
+    stack.ss_flags = 0;
+    if (sigaltstack(&stack, &previous_stack) != 0) cannot_install(strerror(errno));
+
+    installed_handler = handler;
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = on_request;
+    // No SA_NODEFER: the signal stays blocked while the handler runs.
+    action.sa_flags = SA_ONSTACK | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    if (sigaction(request_signal, &action, &previous_action) != 0) {
+        int error = errno;
+        sigaltstack(&previous_stack, nullptr);
+        cannot_install(strerror(error));
+    }
+    installed = true;
+}
+
+void remove_interrupt_handler(int16_t vector) {
+    if (!installed || vector != print_screen_vector) return;
+    // Blocked first: a request from now on is held until the program ends, and a default
+    // disposition put back below cannot end the program with it.
+    sigset_t request;
+    sigemptyset(&request);
+    sigaddset(&request, request_signal);
+    sigprocmask(SIG_BLOCK, &request, nullptr);
+    sigaction(request_signal, &previous_action, nullptr);
+    sigaltstack(&previous_stack, nullptr);
+    installed = false;
+}
+
+int16_t run_command(const char* command) {
+    const char* interpreter = comspec();
+    if (!interpreter) return -1;
+
+    char* arguments[4];
+    arguments[0] = const_cast<char*>(interpreter);
+    if (is_posix_shell(interpreter)) {
+        if (strcmp(command, "command") == 0) {
+            arguments[1] = const_cast<char*>("-i");
+            arguments[2] = nullptr;
+        } else {
+            arguments[1] = const_cast<char*>("-c");
+            arguments[2] = const_cast<char*>(command);
+        }
+    } else {
+        arguments[1] = const_cast<char*>("/C");
+        arguments[2] = const_cast<char*>(command);
+    }
+    arguments[3] = nullptr;
+
+    held_keys held;
+    ignore_keys(&held);
+
+    // The child starts with the interrupt and quit keys as they were before they were ignored
+    // here, the print-screen request at its default, and no signal blocked.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, request_signal);
+    if (held.interrupt.sa_handler != SIG_IGN) sigaddset(&defaults, SIGINT);
+    if (held.quit.sa_handler != SIG_IGN) sigaddset(&defaults, SIGQUIT);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    pid_t child;
+    int error = posix_spawn(&child, interpreter, nullptr, &attributes, arguments, environ);
+    posix_spawnattr_destroy(&attributes);
+    if (error != 0) {
+        restore_keys(&held);
+        return int16_t(error);
+    }
+
+    // Every print-screen request interrupts the wait.
+    int status;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    restore_keys(&held);
+    return 0;
+}

@@ -1,0 +1,105 @@
+#include "convert/fit_and_dither.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Which source pixels an output pixel covers along one axis, and by how much of each.
+struct span {
+    int first = 0;
+    std::vector<double> weight;  // overlap with source pixel first, first + 1, ...
+};
+
+// The source extent n shared out over `out` pixels: output pixel o covers [o n / out,
+// (o + 1) n / out), and each weight is its overlap with one source pixel, divided by the
+// length of the interval, so the weights of one output pixel add up to 1.
+std::vector<span> spans(int n, int out) {
+    std::vector<span> result(static_cast<size_t>(out));
+    double step = double(n) / out;
+    for (int o = 0; o < out; ++o) {
+        double begin = o * step, end = std::min(double(n), (o + 1) * step);
+        span& s = result[size_t(o)];
+        s.first = int(std::floor(begin));
+        for (int i = s.first; i < n && i < end; ++i)
+            s.weight.push_back((std::min(end, i + 1.0) - std::max(begin, double(i))) / step);
+    }
+    return result;
+}
+
+}  // namespace
+
+level_grid fit_within(const foreground_levels& image, int max_width, int max_height) {
+    level_grid grid;
+    int64_t w = image.width, h = image.height;
+    if (w <= max_width && h <= max_height) {
+        grid.width = image.width;
+        grid.height = image.height;
+        grid.level.assign(image.level.begin(), image.level.end());
+        return grid;
+    }
+    // The side that overflows most sets the scale; the other follows, rounded, at least 1.
+    if (w * max_height >= h * max_width) {
+        grid.width = max_width;
+        grid.height = int(std::clamp<int64_t>((h * max_width + w / 2) / w, 1, max_height));
+    } else {
+        grid.height = max_height;
+        grid.width = int(std::clamp<int64_t>((w * max_height + h / 2) / h, 1, max_width));
+    }
+
+    std::vector<span> across = spans(image.width, grid.width);
+    std::vector<span> down = spans(image.height, grid.height);
+
+    // Rows first, at the new width, then columns.
+    std::vector<float> narrowed(size_t(image.height) * size_t(grid.width));
+    for (int row = 0; row < image.height; ++row) {
+        const uint8_t* source = &image.level[size_t(row) * size_t(image.width)];
+        float* target = &narrowed[size_t(row) * size_t(grid.width)];
+        for (int o = 0; o < grid.width; ++o) {
+            const span& s = across[size_t(o)];
+            double sum = 0;
+            for (size_t k = 0; k < s.weight.size(); ++k) sum += s.weight[k] * source[size_t(s.first) + k];
+            target[o] = float(sum);
+        }
+    }
+    grid.level.assign(size_t(grid.width) * size_t(grid.height), 0.0f);
+    for (int o = 0; o < grid.height; ++o) {
+        const span& s = down[size_t(o)];
+        for (int column = 0; column < grid.width; ++column) {
+            double sum = 0;
+            for (size_t k = 0; k < s.weight.size(); ++k)
+                sum += s.weight[k] * narrowed[(size_t(s.first) + k) * size_t(grid.width) + size_t(column)];
+            grid.level[size_t(o) * size_t(grid.width) + size_t(column)] = float(sum);
+        }
+    }
+    return grid;
+}
+
+bitmap apply_threshold(const level_grid& grid, int percent) {
+    bitmap bits{grid.width, grid.height, std::vector<uint8_t>(grid.level.size())};
+    // In whole numbers for unscaled images: 50 percent puts 127 in background and 128 in
+    // foreground.
+    for (size_t i = 0; i < grid.level.size(); ++i) bits.set[i] = grid.level[i] * 100 >= percent * 255.0f;
+    return bits;
+}
+
+bitmap apply_dithering(const level_grid& grid) {
+    bitmap bits{grid.width, grid.height, std::vector<uint8_t>(grid.level.size())};
+    std::vector<float> level = grid.level;
+    const int w = grid.width, h = grid.height;
+    for (int row = 0; row < h; ++row)
+        for (int column = 0; column < w; ++column) {
+            size_t i = size_t(row) * size_t(w) + size_t(column);
+            bool set = level[i] >= 127.5f;
+            bits.set[i] = set;
+            float error = level[i] - (set ? 255.0f : 0.0f);
+            // The classic shares: 7/16 right, 3/16 below left, 5/16 below, 1/16 below right.
+            if (column + 1 < w) level[i + 1] += error * 7 / 16;
+            if (row + 1 < h) {
+                if (column > 0) level[i + size_t(w) - 1] += error * 3 / 16;
+                level[i + size_t(w)] += error * 5 / 16;
+                if (column + 1 < w) level[i + size_t(w) + 1] += error * 1 / 16;
+            }
+        }
+    return bits;
+}

@@ -1,0 +1,16 @@
+// From the levels of an image to the two colours of a picture: scaling down to fit, then a
+// threshold or Floyd-Steinberg dithering.
+#pragma once
+
+#include "convert/images.hpp"
+
+// The image unchanged when it is at most max_width x max_height; otherwise scaled down to fit,
+// keeping its aspect ratio, each new pixel the average of the area of the image it covers.
+level_grid fit_within(const foreground_levels& image, int max_width, int max_height);
+
+// Foreground where a pixel is at least `percent` of the way from background to foreground.
+bitmap apply_threshold(const level_grid& grid, int percent);
+
+// Floyd-Steinberg error diffusion: over an area the share of foreground pixels follows the
+// level, for photographs and grey ramps.
+bitmap apply_dithering(const level_grid& grid);

@@ -1,0 +1,300 @@
+#include "convert/image_reading.hpp"
+
+#include <errno.h>
+#include <png.h>
+#include <string.h>
+
+#include <utility>
+#include <vector>
+
+#include "convert/png_errors.hpp"
+
+namespace {
+
+constexpr uint8_t png_signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+// Light in 0 to 255 from 8-bit sRGB samples, by the weights that libpng uses for its own grey
+// conversion (sum 32768).
+uint8_t lightness(unsigned red, unsigned green, unsigned blue) {
+    return uint8_t((6968 * red + 23434 * green + 2366 * blue + 16384) >> 15);
+}
+
+bool too_large(int64_t width, int64_t height, std::string& problem) {
+    for (auto [side, length] : {std::pair{"width", width}, std::pair{"height", height}})
+        if (length > largest_image_side) {
+            problem = std::string("the ") + side + " " + std::to_string(length) + " is more than the " +
+                      std::to_string(largest_image_side) + " that rleconv reads";
+            return true;
+        }
+    if (width * height <= most_image_pixels) return false;
+    problem = std::to_string(width) + " x " + std::to_string(height) + " pixels is more than the " +
+              std::to_string(most_image_pixels) + " that rleconv reads";
+    return true;
+}
+
+bool read_failed(FILE* file, std::string& problem) {
+    if (!ferror(file)) return false;
+    problem = std::string("read error: ") + strerror(errno);
+    return true;
+}
+
+// ---- PNG
+
+bool read_png(FILE* file, bool invert, foreground_levels& image, std::string& problem) {
+    png_failure failure{};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, on_png_error, on_png_warning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        problem = "out of memory";
+        return false;
+    }
+    // Everything that lives across a libpng call is made before the jump point: a libpng error
+    // comes back here through longjmp, past only libpng's own frames.
+    std::vector<uint8_t> pixels;
+    std::vector<png_bytep> rows;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        if (!read_failed(file, problem)) {
+            problem = std::string("not a readable PNG image: ") + failure.message;
+            if (failure.warning[0]) problem += std::string(" (") + failure.warning + ")";
+        }
+        return false;
+    }
+    png_init_io(png, file);
+    png_read_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    if (too_large(width, height, problem)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    // Every colour type arrives as 8-bit red, green, blue and alpha.
+    png_set_expand(png);
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const size_t row_bytes = png_get_rowbytes(png, info);
+    if (row_bytes != size_t(width) * 4) png_error(png, "the transformations left other than four bytes a pixel");
+    pixels.resize(row_bytes * height);
+    rows.resize(height);
+    for (png_uint_32 row = 0; row < height; ++row) rows[row] = &pixels[row * row_bytes];
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+
+    image.width = int(width);
+    image.height = int(height);
+    image.level.resize(size_t(width) * height);
+    for (size_t i = 0; i < image.level.size(); ++i) {
+        const uint8_t* p = &pixels[4 * i];
+        unsigned level = lightness(p[0], p[1], p[2]);
+        if (invert) level = 255 - level;
+        // Transparent is background whichever colour counts as foreground.
+        image.level[i] = uint8_t((level * p[3] + 127) / 255);
+    }
+    return true;
+}
+
+// ---- Netpbm
+
+bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+void skip_comment(FILE* file) {
+    int c;
+    do c = getc(file);
+    while (c != EOF && c != '\n' && c != '\r');
+}
+
+struct netpbm_reader {
+    FILE* file;
+    int format;  // 1 to 6, from the magic number P1 to P6
+    int width = 0, height = 0, maxval = 1;
+    std::string& problem;
+
+    bool truncated() {
+        if (read_failed(file, problem)) return false;
+        problem = "the image ends before the last of the " + std::to_string(height) + " rows that its header declares";
+        return false;
+    }
+
+    // A number of the header, after white space and comments; the character after its digits
+    // must be white space or a comment.
+    bool header_number(const char* what, int largest, int* value) {
+        int c;
+        for (;;) {
+            c = getc(file);
+            if (c == '#') skip_comment(file);
+            else if (!is_space(c)) break;
+        }
+        if (c == EOF) {
+            if (read_failed(file, problem)) return false;
+            problem = std::string("the header ends before its ") + what;
+            return false;
+        }
+        if (!is_digit(c)) {
+            problem = std::string("the header's ") + what + " is not a whole number";
+            return false;
+        }
+        long number = 0;
+        for (; is_digit(c); c = getc(file)) {
+            number = number * 10 + (c - '0');
+            if (number > largest) {
+                problem = std::string("the header's ") + what + " is more than " + std::to_string(largest);
+                return false;
+            }
+        }
+        if (c != EOF && !is_space(c) && c != '#') {
+            problem = std::string("the header's ") + what + " is not a whole number";
+            return false;
+        }
+        if (c != EOF) ungetc(c, file);
+        if (number == 0) {
+            problem = std::string("the header's ") + what + " is 0";
+            return false;
+        }
+        *value = int(number);
+        return true;
+    }
+
+    bool header() {
+        if (!header_number("width", largest_image_side, &width)) return false;
+        if (!header_number("height", largest_image_side, &height)) return false;
+        if (format != 1 && format != 4 && !header_number("maximum value", 65535, &maxval)) return false;
+        if (too_large(width, height, problem)) return false;
+        if (format >= 4) {
+            // A raw raster begins after exactly one white space character.
+            int c = getc(file);
+            if (c == '#') {
+                skip_comment(file);
+                c = '\n';
+            }
+            if (!is_space(c)) return truncated();
+        }
+        return true;
+    }
+
+    // A sample of a plain raster: a decimal number, from white space to white space.
+    bool plain_sample(int* value) {
+        int c;
+        do c = getc(file);
+        while (is_space(c));
+        if (c == EOF) return truncated();
+        long number = 0;
+        for (; is_digit(c); c = getc(file)) {
+            number = number * 10 + (c - '0');
+            if (number > maxval) {
+                problem = "a sample is more than the header's maximum value " + std::to_string(maxval);
+                return false;
+            }
+        }
+        if (c != EOF && !is_space(c)) {
+            problem = "the raster holds something that is not a whole number";
+            return false;
+        }
+        *value = int(number);
+        return true;
+    }
+
+    bool raw_sample(int* value) {
+        int high = getc(file);
+        if (high == EOF) return truncated();
+        int number = high;
+        if (maxval > 255) {
+            int low = getc(file);
+            if (low == EOF) return truncated();
+            number = high * 256 + low;
+        }
+        if (number > maxval) {
+            problem = "a sample is more than the header's maximum value " + std::to_string(maxval);
+            return false;
+        }
+        *value = number;
+        return true;
+    }
+
+    bool sample(int* value) { return format <= 3 ? plain_sample(value) : raw_sample(value); }
+
+    uint8_t to_8_bits(int value) const { return uint8_t((value * 255 + maxval / 2) / maxval); }
+
+    bool bits(bool invert, foreground_levels& image) {
+        std::vector<uint8_t> packed(size_t(width + 7) / 8);
+        for (int row = 0; row < height; ++row) {
+            uint8_t* level = &image.level[size_t(row) * size_t(width)];
+            if (format == 4) {
+                if (fread(packed.data(), 1, packed.size(), file) != packed.size()) return truncated();
+                for (int column = 0; column < width; ++column)
+                    level[column] = (packed[size_t(column) / 8] >> (7 - column % 8)) & 1;
+            } else {
+                for (int column = 0; column < width; ++column) {
+                    int c;
+                    do c = getc(file);
+                    while (is_space(c));
+                    if (c == EOF) return truncated();
+                    if (c != '0' && c != '1') {
+                        problem = "the raster holds something other than 0 and 1";
+                        return false;
+                    }
+                    level[column] = uint8_t(c - '0');
+                }
+            }
+            for (int column = 0; column < width; ++column) {
+                bool ink = level[column] != 0;
+                level[column] = ink != invert ? 255 : 0;
+            }
+        }
+        return true;
+    }
+
+    bool greys(bool invert, foreground_levels& image) {
+        const bool colour = format == 3 || format == 6;
+        for (size_t i = 0; i < image.level.size(); ++i) {
+            int red, green, blue;
+            if (!sample(&red)) return false;
+            uint8_t light = to_8_bits(red);
+            if (colour) {
+                if (!sample(&green) || !sample(&blue)) return false;
+                light = lightness(light, to_8_bits(green), to_8_bits(blue));
+            }
+            image.level[i] = invert ? uint8_t(255 - light) : light;
+        }
+        return true;
+    }
+
+    bool read(bool invert, foreground_levels& image) {
+        getc(file);  // the magic number, already identified
+        format = getc(file) - '0';
+        if (!header()) return false;
+        image.width = width;
+        image.height = height;
+        image.level.assign(size_t(width) * size_t(height), 0);
+        if (!(format == 1 || format == 4 ? bits(invert, image) : greys(invert, image))) return false;
+        for (int c; (c = getc(file)) != EOF;)
+            if (!is_space(c)) {
+                problem = "more data follows the " + std::to_string(width) + " x " + std::to_string(height) +
+                          " image that its header declares";
+                return false;
+            }
+        return !read_failed(file, problem);
+    }
+};
+
+}  // namespace
+
+file_kind identify_file(FILE* file) {
+    uint8_t start[8];
+    size_t got = fread(start, 1, sizeof start, file);
+    rewind(file);
+    if (got == sizeof start && memcmp(start, png_signature, sizeof start) == 0) return file_kind::png;
+    if (got >= 3 && start[0] == 'P' && start[1] >= '1' && start[1] <= '6' && (is_space(start[2]) || start[2] == '#'))
+        return file_kind::netpbm;
+    return file_kind::other;
+}
+
+bool read_image(FILE* file, file_kind kind, bool invert, foreground_levels& image, std::string& problem) {
+    if (kind == file_kind::png) return read_png(file, invert, image, problem);
+    netpbm_reader reader{file, 0, 0, 0, 1, problem};
+    return reader.read(invert, image);
+}

@@ -1,0 +1,29 @@
+// rleconv's two ways through the model screen, with the programs' own code and no second codec:
+// a stream is drawn by the decoder and read off the screen; an image is drawn on the screen and
+// encoded by the capture routine.
+#pragma once
+
+#include <stdint.h>
+#include <stdio.h>
+
+#include <string>
+
+#include "convert/images.hpp"
+
+// Draws the stream on a fresh model screen in mode 5, as rleshow does. True when the input
+// ended before the stop byte that ends the body.
+bool draw_stream(FILE* file);
+
+// The width x height pixels at the top left of the screen; any colour but 0 is foreground.
+bitmap read_screen(int width, int height);
+
+// A fresh model screen in the given graphics mode with the bitmap at its top left.
+void draw_bitmap(const bitmap& bits, int16_t mode);
+
+// Sampling settings that read the picture one to one from the top left of the screen.
+void sample_top_left();
+
+// The body of the picture under the sampling window, by the capture routine, however many run
+// characters it needs: at most 49,344, while the capture buffer holds 31,999. False only if a
+// capture ever broke the rules of a body, with the reason in `problem`.
+bool capture_whole_picture(std::string& body, std::string& problem);

@@ -1,0 +1,46 @@
+// rleshow FILE: draws the picture stream in FILE on the graphics screen, waits for a line on
+// standard input and leaves the screen in 80 x 25 text mode.
+//
+// Ends with status 0 after a normal run, 1 after the usage message or a file that cannot be
+// opened; in those two cases the screen is not touched.
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "bios/video.hpp"
+#include "display/decode.hpp"
+#include "display/read_line.hpp"
+
+namespace {
+
+constexpr int16_t picture_mode = 5;  // 320 x 200, four colours, colour burst off
+constexpr int16_t text_mode = 2;     // 80 x 25 text
+// The bottom text row, pixel rows 192 to 199: just below the 192 rows of a picture.
+constexpr int16_t prompt_row = 24;
+constexpr int16_t reply_size = 132;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        printf("usage: rleshow <file>\n");
+        exit(1);
+    }
+    // Opened before the first mode switch, so that a name that cannot be opened leaves the
+    // screen as it was. The run time closes the file when the program ends.
+    FILE* file = fopen(argv[1], "rb");
+    if (!file) {
+        printf("Unable to open %s\n", argv[1]);
+        return 1;
+    }
+    set_video_mode(picture_mode);
+    decode_picture(file);
+    set_cursor(prompt_row, 0, 0);
+    printf("Press return: ");
+    // The prompt has no line end: out it goes before the wait, however the stream is buffered.
+    fflush(stdout);
+    // The reply only ends the wait; what it says is not used.
+    char reply[reply_size];
+    read_line(reply, reply_size);
+    set_video_mode(text_mode);
+    return 0;
+}

@@ -1,0 +1,232 @@
+// What rleconv's tests share: running the program, scratch files, fixtures in every input
+// format, and reading pictures back through the decoder and ImageMagick.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bios/host/cga_model.hpp"
+#include "bios/video.hpp"
+#include "display/decode.hpp"
+#include "format/picture_stream.hpp"
+
+extern char** environ;
+
+namespace conversion {
+
+namespace fs = std::filesystem;
+
+inline std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void write_file(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline std::set<std::string> names_in(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
+    return names;
+}
+
+// A directory of its own for one test, removed afterwards.
+struct scratch {
+    fs::path dir;
+    scratch() {
+        std::string pattern = (fs::temp_directory_path() / "rleconv-test-XXXXXX").string();
+        dir = mkdtemp(pattern.data());
+    }
+    ~scratch() { fs::remove_all(dir); }
+    std::string operator/(const std::string& name) const { return (dir / name).string(); }
+};
+
+struct outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs a program with the arguments, no standard input, and what it prints collected.
+inline outcome run(const std::string& program, const std::vector<std::string>& args) {
+    scratch logs;
+    std::string out = logs / "out", err = logs / "err";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid;
+    outcome result;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    result.out = read_file(out);
+    result.err = read_file(err);
+    return result;
+}
+
+inline outcome rleconv(const std::vector<std::string>& args) { return run(RLECONV_PROGRAM, args); }
+
+inline std::string stream_of(const std::string& body) { return opening_sequence + body + closing_sequence; }
+
+inline std::string repeated(const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+// A two-colour image as rows of text, '#' for foreground and anything else for background.
+struct picture {
+    int width = 0, height = 0;
+    std::vector<bool> set;
+    bool at(int row, int column) const { return set[size_t(row) * width + column]; }
+};
+
+template <typename Rule>
+picture picture_where(int width, int height, Rule rule) {
+    picture p{width, height, std::vector<bool>(size_t(width) * height)};
+    for (int r = 0; r < height; ++r)
+        for (int c = 0; c < width; ++c) p.set[size_t(r) * width + c] = rule(r, c);
+    return p;
+}
+
+// What the decoder draws of a stream, as rleshow would show it.
+inline picture decoded(const std::string& stream) {
+    cga_use_process_memory();
+    set_video_mode(5);
+    FILE* file = fmemopen(const_cast<char*>(stream.data()), stream.size(), "rb");
+    decode_picture(file);
+    fclose(file);
+    return picture_where(picture_columns, picture_rows, [](int r, int c) { return read_pixel(int16_t(r), int16_t(c)) != 0; });
+}
+
+inline ::testing::AssertionResult same_pictures(const picture& expected, const picture& actual) {
+    if (expected.width != actual.width || expected.height != actual.height)
+        return ::testing::AssertionFailure() << "size " << actual.width << " x " << actual.height << ", expected "
+                                             << expected.width << " x " << expected.height;
+    for (int r = 0; r < expected.height; ++r)
+        for (int c = 0; c < expected.width; ++c)
+            if (expected.at(r, c) != actual.at(r, c))
+                return ::testing::AssertionFailure() << "first difference at row " << r << ", column " << c;
+    return ::testing::AssertionSuccess();
+}
+
+// ---- Fixtures in the input formats
+
+inline std::string pbm_raw(const picture& p) {
+    std::string bytes = "P4\n" + std::to_string(p.width) + " " + std::to_string(p.height) + "\n";
+    for (int r = 0; r < p.height; ++r)
+        for (int c = 0; c < p.width; c += 8) {
+            unsigned char byte = 0;
+            for (int k = 0; k < 8 && c + k < p.width; ++k)
+                if (p.at(r, c + k)) byte |= 0x80 >> k;
+            bytes.push_back(char(byte));
+        }
+    return bytes;
+}
+
+// A raw PGM (P5) at eight bits from a grey level for each pixel.
+template <typename Level>
+std::string pgm_raw(int width, int height, Level level) {
+    std::string bytes = "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    for (int r = 0; r < height; ++r)
+        for (int c = 0; c < width; ++c) bytes.push_back(char(level(r, c)));
+    return bytes;
+}
+
+// A PNG of any colour type, from the rows of samples as libpng takes them.
+struct png_fixture {
+    int width, height, colour_type, bit_depth;
+    std::vector<std::vector<unsigned char>> rows;
+    std::vector<png_color> palette = {};
+    std::vector<unsigned char> palette_alpha = {};
+    bool interlaced = false;
+};
+
+inline void write_png_fixture(const std::string& path, const png_fixture& f) {
+    FILE* file = fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        fclose(file);
+        FAIL() << "libpng could not write the fixture";
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, f.width, f.height, f.bit_depth, f.colour_type,
+                 f.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (!f.palette.empty()) png_set_PLTE(png, info, f.palette.data(), int(f.palette.size()));
+    if (!f.palette_alpha.empty()) png_set_tRNS(png, info, f.palette_alpha.data(), int(f.palette_alpha.size()), nullptr);
+    png_write_info(png, info);
+    std::vector<png_bytep> rows;
+    for (auto& row : f.rows) rows.push_back(const_cast<png_bytep>(row.data()));
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    fclose(file);
+}
+
+// ---- ImageMagick, the independent reader of what rleconv writes
+
+// The real program, found by path: the convert on PATH may be something else.
+inline std::string imagemagick() {
+    for (const char* path : {"/usr/bin/magick", "/usr/bin/convert-im6.q16", "/usr/bin/convert"})
+        if (access(path, X_OK) == 0) return path;
+    return "";
+}
+
+inline const char* without_imagemagick =
+    "ImageMagick is not installed (Debian package imagemagick), so nothing independent read the images; "
+    "the rest of the test ran";
+
+// The image as ImageMagick reads it, a grey level from 0 to 255 for each pixel.
+struct grey_image {
+    int width = 0, height = 0;
+    std::vector<unsigned char> level;
+};
+
+inline grey_image read_with_imagemagick(const std::string& path) {
+    scratch dir;
+    std::string pgm = dir / "read.pgm";
+    grey_image image;
+    outcome o = run(imagemagick(), {path, "-depth", "8", "pgm:" + pgm});
+    EXPECT_EQ(o.status, 0) << o.err;
+    std::string bytes = read_file(pgm);
+    int maxval = 0, header = 0;
+    if (sscanf(bytes.c_str(), "P5 %d %d %d%n", &image.width, &image.height, &maxval, &header) != 3) {
+        ADD_FAILURE() << "ImageMagick wrote no PGM for " << path;
+        return image;
+    }
+    image.level.assign(bytes.begin() + header + 1, bytes.end());
+    EXPECT_EQ(image.level.size(), size_t(image.width) * image.height);
+    return image;
+}
+
+// Foreground where ImageMagick reads the given level.
+inline picture foreground_of(const grey_image& image, unsigned char foreground) {
+    return picture_where(image.width, image.height,
+                         [&](int r, int c) { return image.level[size_t(r) * image.width + c] == foreground; });
+}
+
+}  // namespace conversion

@@ -1,0 +1,201 @@
+// Images to picture streams: formats and colour types, polarity, scaling, threshold and
+// dithering, and the sampling options of the capture program.
+#include "capture/capture.hpp"
+#include "tests/convert/conversion.hpp"
+
+using namespace conversion;
+
+namespace {
+
+std::string png_bytes(const png_fixture& fixture) {
+    scratch dir;
+    write_png_fixture(dir / "fixture.png", fixture);
+    return read_file(dir / "fixture.png");
+}
+
+std::vector<unsigned char> bytes(std::initializer_list<int> values) {
+    return std::vector<unsigned char>(values.begin(), values.end());
+}
+
+// The picture that rleconv makes of an image file, as the decoder draws it.
+picture converted(const std::string& image, const std::vector<std::string>& options = {}) {
+    scratch dir;
+    write_file(dir / "image", image);
+    std::vector<std::string> args = options;
+    args.push_back(dir / "image");
+    args.push_back(dir / "out.rle");
+    outcome o = rleconv(args);
+    EXPECT_EQ(o.status, 0) << o.err;
+    return decoded(read_file(dir / "out.rle"));
+}
+
+// A picture with only the given first row set, as '#' for foreground.
+picture first_row(const std::string& row) {
+    return picture_where(256, 192, [&](int r, int c) { return r == 0 && c < int(row.size()) && row[c] == '#'; });
+}
+
+}  // namespace
+
+TEST(ImageInput, EveryFormatAndColourTypeWithItsPolarity) {
+    // Each image is four pixels in a row: white, black, a light colour, a dark colour; or in the
+    // formats of two colours, 1 0 1 0. Light is foreground, and in PBM the 1s.
+    const std::string rgb_ppm = std::string("P6\n4 1\n255\n") + std::string("\xFF\xFF\xFF\0\0\0\xFF\xFF\0\0\0\xFF", 12);
+    struct {
+        const char* image;
+        std::string file;
+        bool invert;
+        const char* expected;
+    } cases[] = {
+        {"PNG grey, 1 bit", png_bytes({4, 1, PNG_COLOR_TYPE_GRAY, 1, {bytes({0xA0})}}), false, "#.#."},
+        {"PNG grey, 8 bits", png_bytes({4, 1, PNG_COLOR_TYPE_GRAY, 8, {bytes({255, 0, 200, 30})}}), false, "#.#."},
+        {"PNG grey, 16 bits, either side of half",
+         png_bytes({4, 1, PNG_COLOR_TYPE_GRAY, 16, {bytes({255, 255, 0, 0, 0x81, 0, 0x7E, 0})}}), false, "#.#."},
+        {"PNG grey and alpha: transparent white is background",
+         png_bytes({4, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {bytes({255, 255, 255, 0, 200, 255, 0, 255})}}), false, "#.#."},
+        {"PNG RGB: yellow is light, blue is dark",
+         png_bytes({4, 1, PNG_COLOR_TYPE_RGB, 8, {bytes({255, 255, 255, 0, 0, 0, 255, 255, 0, 0, 0, 255})}}), false,
+         "#.#."},
+        {"PNG RGB, 16 bits",
+         png_bytes({4, 1, PNG_COLOR_TYPE_RGB, 16,
+                    {bytes({255, 255, 255, 255, 255, 255, 0, 0, 0, 0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 0, 0, 0, 255, 255})}}),
+         false, "#.#."},
+        {"PNG RGBA",
+         png_bytes({4, 1, PNG_COLOR_TYPE_RGBA, 8,
+                    {bytes({255, 255, 255, 255, 255, 255, 255, 0, 255, 255, 0, 255, 0, 0, 255, 255})}}),
+         false, "#.#."},
+        {"PNG palette, 2 bits",
+         png_bytes({4, 1, PNG_COLOR_TYPE_PALETTE, 2, {bytes({0x4B})}, {{0, 0, 0}, {255, 255, 255}, {255, 255, 0}, {0, 0, 255}}}),
+         false, "#.#."},
+        {"PNG palette with transparency",
+         png_bytes({4, 1, PNG_COLOR_TYPE_PALETTE, 8, {bytes({0, 1, 2, 3})},
+                    {{255, 255, 255}, {255, 255, 255}, {255, 255, 0}, {0, 0, 255}}, {255, 0}}),
+         false, "#.#."},
+        {"PNG inverted: dark is foreground, transparent still background",
+         png_bytes({4, 1, PNG_COLOR_TYPE_RGBA, 8, {bytes({255, 255, 255, 255, 0, 0, 0, 0, 255, 255, 0, 255, 0, 0, 255, 255})}}),
+         true, "...#"},
+        {"PBM plain", "P1\n4 1\n1 0 1 0\n", false, "#.#."},
+        {"PBM plain, digits run together, comment", "P1\n# made by hand\n4 1\n1010", false, "#.#."},
+        {"PBM raw", "P4\n4 1\n\xA0", false, "#.#."},
+        {"PBM raw inverted: 0 is foreground", "P4\n4 1\n\xA0", true, ".#.#"},
+        {"PGM plain", "P2 4 1 255\n255 0 200 30\n", false, "#.#."},
+        {"PGM plain, maximum value 1", "P2\n4 1\n1\n1 0 1 0\n", false, "#.#."},
+        {"PGM raw", std::string("P5\n4 1\n255\n\xFF\0\xC8\x1E", 15), false, "#.#."},
+        {"PGM raw, 16 bits", std::string("P5\n4 1\n65535\n\xFF\xFF\0\0\x81\0\x7E\0", 21), false, "#.#."},
+        {"PGM raw inverted", std::string("P5\n4 1\n255\n\xFF\0\xC8\x1E", 15), true, ".#.#"},
+        {"PPM plain", "P3\n4 1\n255\n255 255 255  0 0 0  255 255 0  0 0 255\n", false, "#.#."},
+        {"PPM raw", rgb_ppm, false, "#.#."},
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE(same_pictures(first_row(c.expected), converted(c.file, c.invert ? std::vector<std::string>{"--invert"}
+                                                                                    : std::vector<std::string>{})))
+            << c.image;
+}
+
+TEST(ImageInput, InterlacedPngReadsWhole) {
+    png_fixture fixture{10, 10, PNG_COLOR_TYPE_GRAY, 8, {}, {}, {}, true};
+    for (int r = 0; r < 10; ++r) {
+        fixture.rows.emplace_back();
+        for (int c = 0; c < 10; ++c) fixture.rows.back().push_back((r * 3 + c) % 4 == 0 ? 255 : 0);
+    }
+    picture expected = picture_where(256, 192, [](int r, int c) { return r < 10 && c < 10 && (r * 3 + c) % 4 == 0; });
+    EXPECT_TRUE(same_pictures(expected, converted(png_bytes(fixture))));
+}
+
+TEST(ImageInput, ALargerImageIsScaledToFitKeepingItsAspectRatio) {
+    // An image white throughout becomes a block of foreground as large as the scaled image.
+    struct {
+        int width, height, scaled_width, scaled_height;
+    } cases[] = {
+        {256, 192, 256, 192}, {10, 10, 10, 10},   {512, 384, 256, 192}, {1024, 96, 256, 24},
+        {300, 200, 256, 171}, {100, 400, 48, 192}, {257, 1, 256, 1},
+    };
+    for (const auto& c : cases) {
+        picture expected = picture_where(256, 192, [&](int r, int col) { return r < c.scaled_height && col < c.scaled_width; });
+        EXPECT_TRUE(same_pictures(expected, converted(pgm_raw(c.width, c.height, [](int, int) { return 255; }))))
+            << c.width << " x " << c.height;
+    }
+    // What is drawn keeps its place: the left half of 512 x 384 is the left half of the picture.
+    picture left_half = picture_where(256, 192, [](int, int c) { return c < 128; });
+    EXPECT_TRUE(same_pictures(left_half, converted(pgm_raw(512, 384, [](int, int c) { return c < 256 ? 255 : 0; }))));
+}
+
+TEST(ImageInput, ThresholdAndDitheringOfAGreyRamp) {
+    // Eight bands of 32 columns, from black to white in equal steps.
+    auto level = [](int, int c) { return (c / 32) * 255 / 7; };
+    const std::string ramp = pgm_raw(256, 192, level);
+    auto share_by_band = [](const picture& p) {
+        std::vector<int> count(8);
+        for (int r = 0; r < 192; ++r)
+            for (int c = 0; c < 256; ++c) count[c / 32] += p.at(r, c);
+        std::vector<double> share;
+        for (int n : count) share.push_back(n / (32.0 * 192));
+        return share;
+    };
+    struct {
+        std::vector<std::string> options;
+        std::vector<double> share;  // of foreground in each band
+        double tolerance;
+    } cases[] = {
+        {{}, {0, 0, 0, 0, 1, 1, 1, 1}, 0},
+        {{"--threshold", "75"}, {0, 0, 0, 0, 0, 0, 1, 1}, 0},
+        {{"--threshold", "0"}, {1, 1, 1, 1, 1, 1, 1, 1}, 0},
+        {{"--dither"}, {0, 1 / 7.0, 2 / 7.0, 3 / 7.0, 4 / 7.0, 5 / 7.0, 6 / 7.0, 1}, 0.02},
+    };
+    for (const auto& c : cases) {
+        std::vector<double> share = share_by_band(converted(ramp, c.options));
+        for (int band = 0; band < 8; ++band)
+            EXPECT_NEAR(share[band], c.share[band], c.tolerance) << "band " << band << ", options " << c.options.size();
+    }
+    // Scaling averages before the threshold: one white pixel in four is a quarter of the way.
+    const std::string sparse = pgm_raw(512, 384, [](int r, int c) { return r % 2 == 0 && c % 2 == 0 ? 255 : 0; });
+    EXPECT_TRUE(same_pictures(first_row(""), converted(sparse)));
+    EXPECT_TRUE(same_pictures(picture_where(256, 192, [](int, int) { return true; }), converted(sparse, {"--threshold", "25"})));
+}
+
+TEST(ImageInput, SamplingOptionsCaptureAsTheCaptureProgramWouldFromA640WideScreen) {
+    // A screen of scattered pixels, few enough that one capture holds the whole body.
+    auto scattered = [](int r, int c) { return (r * 7 + c * 13 + (r * c) % 5) % 11 == 0; };
+    const std::string screen = pbm_raw(picture_where(640, 200, scattered));
+    struct {
+        std::vector<std::string> options;
+        int16_t scale, rule, x, y;
+    } cases[] = {
+        {{"-h"}, 2, 0, 32, 5},
+        {{"-hw"}, 2, 1, 32, 5},
+        {{"-hb"}, 2, 2, 32, 5},
+        {{"-x", "0", "-y", "0"}, 1, 0, 0, 0},
+        {{"-hb", "-x", "-20", "-y", "7"}, 2, 2, -20, 7},
+    };
+    for (const auto& c : cases) {
+        cga_use_process_memory();
+        set_video_mode(6);
+        for (int r = 0; r < 200; ++r)
+            for (int col = 0; col < 640; ++col)
+                if (scattered(r, col)) plot_pixel(int16_t(r), int16_t(col), 1);
+        column_scale = c.scale;
+        pair_rule = c.rule;
+        x_offset = c.x;
+        y_offset = c.y;
+        capture_picture();
+        ASSERT_EQ(capture_was_cut, 0);
+        const std::string captured = stream_of(capture_buffer);
+
+        scratch dir;
+        write_file(dir / "screen.pbm", screen);
+        std::vector<std::string> args = c.options;
+        args.push_back(dir / "screen.pbm");
+        args.push_back(dir / "out.rle");
+        outcome o = rleconv(args);
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(read_file(dir / "out.rle"), captured) << c.options[0];
+    }
+    column_scale = 1, pair_rule = 0, x_offset = 32, y_offset = 5;
+
+    // A screen too busy for one capture: alternating pixels, the window one row down, so every
+    // row of the picture begins with the colour opposite to the screen's row.
+    scratch dir;
+    write_file(dir / "busy.pbm", pbm_raw(picture_where(640, 200, [](int r, int c) { return (r + c) % 2 == 0; })));
+    ASSERT_EQ(rleconv({"-x", "0", "-y", "1", dir / "busy.pbm", dir / "busy.rle"}).status, 0);
+    EXPECT_EQ(read_file(dir / "busy.rle"),
+              stream_of(std::string(256, '!') + repeated(" " + std::string(256, '!'), 191) + " "));
+}

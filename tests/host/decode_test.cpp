@@ -1,0 +1,225 @@
+#include "display/decode.hpp"
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+#include "bios/host/cga_model.hpp"
+#include "bios/video.hpp"
+#include "format/picture_stream.hpp"
+#include "tests/host/screen.hpp"
+#include "tests/host/video_calls.hpp"
+#include "tools/example_pictures.hpp"
+
+namespace {
+
+const std::string opening = opening_sequence;
+const std::string closing = closing_sequence;
+// What follows the stop byte of a well-formed stream, and must stay unread.
+const std::string after_stop = closing.substr(1);
+// One background row, as the capture routine writes it.
+const std::string G = hex_bytes("7E 20 7E 20 64 20");
+
+// Run lengths 0 to 95 as run characters; 95 is 0x7F, which only a hand-made body holds.
+std::string runs(std::initializer_list<int> lengths) {
+    std::string out;
+    for (int length : lengths) out.push_back(char(length + run_bias));
+    return out;
+}
+
+// Background runs from column 0 of row 0 up to the column given, ending with a background run:
+// the next run character is a foreground run that starts there.
+std::string to_column(int column) {
+    std::string out;
+    for (; column > 95; column -= 95) out += runs({95, 0});
+    return out + runs({column});
+}
+
+std::string with_bit_7(std::string bytes) {
+    for (char& byte : bytes) byte = char(uint8_t(byte) | 0x80);
+    return bytes;
+}
+
+// The colour of every pixel of the 320 x 200 screen.
+typedef std::vector<std::vector<uint8_t>> screen_image;
+
+screen_image blank_image() { return screen_image(cga_raster_height, std::vector<uint8_t>(320, 0)); }
+
+struct span {
+    int row, first, last;  // columns first to last of the row, in colour 3
+};
+
+screen_image image_of(const std::vector<span>& drawn) {
+    screen_image image = blank_image();
+    for (const span& s : drawn)
+        for (int column = s.first; column <= s.last; ++column) image[s.row][column] = 3;
+    return image;
+}
+
+// The pixel writes of the last decode_bytes.
+std::vector<plot_call> plots;
+
+// Decodes the bytes on a screen just set to mode 5; returns how many of them were read.
+long decode_bytes(const std::string& bytes) {
+    FILE* file = tmpfile();
+    fwrite(bytes.data(), 1, bytes.size(), file);
+    rewind(file);
+    cga_use_process_memory();
+    set_video_mode(5);
+    start_recording_plots();
+    decode_picture(file);
+    plots = stop_recording_plots();
+    long read = ftell(file);
+    fclose(file);
+    return read;
+}
+
+// The screen can hide a write outside its raster; the calls cannot.
+::testing::AssertionResult plots_in_pixel_order_inside_the_screen() {
+    int previous = -1;
+    for (const plot_call& p : plots) {
+        if (p.row < 0 || p.row >= cga_raster_height || p.column < 0 || p.column >= picture_columns ||
+            p.colour != 3 || p.row * picture_columns + p.column <= previous)
+            return ::testing::AssertionFailure() << "plot at row " << p.row << ", column " << p.column
+                                                 << " in colour " << p.colour << " after pixel " << previous;
+        previous = p.row * picture_columns + p.column;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult screen_shows(const screen_image& expected) {
+    int wrong = 0, first_row = 0, first_column = 0;
+    for (int row = 0; row < cga_raster_height; ++row)
+        for (int column = 0; column < 320; ++column)
+            if (cga_pixel(cga_screen(), uint16_t(row), uint16_t(column)) != expected[row][column] &&
+                wrong++ == 0)
+                first_row = row, first_column = column;
+    if (wrong == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << wrong << " pixels differ, the first at row " << first_row << ", column " << first_column
+           << ": colour " << int(cga_pixel(cga_screen(), uint16_t(first_row), uint16_t(first_column)))
+           << " instead of " << int(expected[first_row][first_column]);
+}
+
+screen_image drawn_example;
+void set_in_drawn_example(int row, int column) { drawn_example[row][column] = 3; }
+
+}  // namespace
+
+TEST(Decoder, DrawsForegroundRunsUpToTheStopAndReadsNothingAfterIt) {
+    std::vector<span> all_foreground;
+    for (int row = 0; row < 192; ++row) all_foreground.push_back({row, 0, 255});
+    struct decode_case {
+        std::string what;
+        std::string read;    // what the decoder must read, all of it
+        std::string unread;  // what follows and must stay unread
+        std::vector<span> drawn;
+    };
+    std::vector<decode_case> cases = {
+        {"the pairs (3, 2) and (0, 1)", opening + hex_bytes("23 22 20 21 0A"), after_stop, {{0, 3, 5}}},
+        {"a foreground run of 10 from column 250 goes on at column 0 of the next row",
+         opening + to_column(250) + runs({10, 1, 1}) + "\n",
+         after_stop,
+         {{0, 250, 255}, {1, 0, 3}, {1, 5, 5}}},
+        {"a foreground run of 95 from column 255",
+         opening + to_column(255) + runs({95, 1, 1}) + "\n",
+         after_stop,
+         {{0, 255, 255}, {1, 0, 93}, {1, 95, 95}}},
+        {"a foreground run that ends at the row end leaves the position at column 0 of the next row",
+         opening + to_column(250) + runs({6, 0, 1}) + "\n",
+         after_stop,
+         {{0, 250, 255}, {1, 0, 0}}},
+        {"a background run that ends at the row end puts the foreground run at column 0 of the next row",
+         opening + to_column(256) + runs({1}) + "\n",
+         after_stop,
+         {{1, 0, 0}}},
+        {"a background run past the row end goes on in the next row, drawing nothing",
+         opening + to_column(250) + runs({0, 10, 1}) + "\n",
+         after_stop,
+         {{1, 4, 4}}},
+        {"a foreground run of 0 draws nothing and keeps the position",
+         opening + runs({3, 0, 0, 1}) + "\n",
+         after_stop,
+         {{0, 3, 3}}},
+        {"0x7F, 0xA0 and 0xFF read as 95, 0 and 95", opening + hex_bytes("7F 21 A0 FF 0A"), after_stop, {{0, 95, 190}}},
+        {"bit 7 set in every run character reads as the same picture",
+         opening + with_bit_7(repeated(G, 10) + hex_bytes("7E 20 26 21 7E 20 5D 20") + repeated(G, 181)) + "\n",
+         after_stop,
+         {{10, 100, 100}}},
+        {"a second 0x1B is one of the two skipped bytes", hex_bytes("1B 1B 47 48 21 0A"), after_stop, {{0, 40, 40}}},
+        {"text and 0x9B ahead of the first 0x1B draw nothing and do not start the stream",
+         "a line of text\r\n\x9B" "ab" + opening + runs({3, 2}) + "\n",
+         after_stop,
+         {{0, 3, 4}}},
+        {"an empty body draws nothing", opening + "\n", after_stop, {}},
+        {"a carriage return before the closing sequence is the stop byte",
+         opening + runs({3, 2}) + "\r",
+         closing,
+         {{0, 3, 4}}},
+        {"a body from the capture routine: all foreground, nothing below row 191 or right of column 255",
+         opening + repeated(hex_bytes("20 7E 20 7E 20 64"), 192) + "\n",
+         after_stop,
+         all_foreground},
+        {"a body from the capture routine leaves the position at row 192, column 0",
+         opening + repeated(G, 191) + hex_bytes("7E 20 7E 20 63 21") + runs({0, 1}) + "\n",
+         after_stop,
+         {{191, 255, 255}, {192, 0, 0}}},
+        {"a foreground run from row 199 draws nothing below it, and decoding ends there",
+         opening + repeated(G, 199) + to_column(250) + runs({10}),
+         runs({0, 1}) + closing,
+         {{199, 250, 255}}},
+
+        {"end of input: an empty file", "", "", {}},
+        {"end of input during the search", "no stream here", "", {}},
+        {"end of input right after the 0x1B", "\x1B", "", {}},
+        {"end of input while skipping", "\x1B" "G", "", {}},
+        {"end of input before the first pair", opening, "", {}},
+        {"end of input between pairs", opening + runs({3, 2}), "", {{0, 3, 4}}},
+        {"end of input in the second place of a pair", opening + runs({3, 2, 1}), "", {{0, 3, 4}}},
+    };
+    for (int byte = 0; byte < 256; ++byte) {
+        if ((byte & 0x7F) >= 0x20) continue;
+        std::string name = "stop byte " + std::to_string(byte);
+        cases.push_back({name + " in the first place of a pair", opening + runs({3, 2}) + char(byte),
+                         runs({0, 1}) + after_stop, {{0, 3, 4}}});
+        cases.push_back({name + " in the second place of a pair", opening + runs({3, 2, 1}) + char(byte),
+                         runs({0, 1}) + after_stop, {{0, 3, 4}}});
+    }
+    for (const decode_case& c : cases) {
+        EXPECT_EQ(decode_bytes(c.read + c.unread), long(c.read.size())) << c.what;
+        EXPECT_TRUE(screen_shows(image_of(c.drawn))) << c.what;
+        EXPECT_TRUE(plots_in_pixel_order_inside_the_screen()) << c.what;
+    }
+}
+
+TEST(Decoder, RowsBelowTheScreenAreNotDrawnHoweverManyFollow) {
+    // Rows 0 to 199 have a pixel at column 0, every later row one at column 1: a row counter that
+    // ran past its 16 bits back to the top of the screen would show at column 1.
+    const std::string on_screen = runs({0, 1, 95, 0, 95, 0, 65, 0});
+    const std::string below = runs({1, 1, 95, 0, 95, 0, 64, 0});
+    std::vector<span> drawn;
+    for (int row = 0; row < 200; ++row) drawn.push_back({row, 0, 0});
+    for (int rows : {201, 70000}) {
+        decode_bytes(opening + repeated(on_screen, 200) + repeated(below, rows - 200) + closing);
+        EXPECT_TRUE(screen_shows(image_of(drawn))) << rows << " rows";
+        EXPECT_TRUE(plots_in_pixel_order_inside_the_screen()) << rows << " rows";
+    }
+}
+
+TEST(Decoder, BundledExamplesShowWhatWasDrawn) {
+    for (int i = 0; i < example_picture_count; ++i) {
+        const example_picture& example = example_pictures[i];
+        drawn_example = blank_image();
+        draw_example(example, set_in_drawn_example);
+        std::string path = std::string(EXAMPLES_DIRECTORY) + "/" + example.file_name;
+        FILE* file = fopen(path.c_str(), "rb");
+        ASSERT_NE(file, nullptr) << path;
+        cga_use_process_memory();
+        set_video_mode(5);
+        decode_picture(file);
+        fclose(file);
+        EXPECT_TRUE(screen_shows(drawn_example)) << path;
+    }
+}

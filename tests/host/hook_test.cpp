@@ -1,0 +1,225 @@
+// The print-screen hook (SIGUSR1) and the nested shell, in this process.
+#include "capture/hook.hpp"
+
+#include <errno.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+
+#include <string>
+
+#include "tests/host/files.hpp"
+
+namespace {
+
+volatile sig_atomic_t runs = 0;
+volatile sig_atomic_t depth = 0;
+volatile sig_atomic_t deepest = 0;
+volatile sig_atomic_t on_alternate_stack = 0;
+volatile size_t stack_size_seen = 0;
+volatile sig_atomic_t local_inside_stack = 0;
+volatile sig_atomic_t request_again = 0;
+
+void counting_handler() {
+    depth = depth + 1;
+    if (depth > deepest) deepest = depth;
+    runs = runs + 1;
+    stack_t stack;
+    sigaltstack(nullptr, &stack);
+    on_alternate_stack = (stack.ss_flags & SS_ONSTACK) != 0;
+    stack_size_seen = stack.ss_size;
+    char local;
+    const char* base = static_cast<const char*>(stack.ss_sp);
+    local_inside_stack = &local >= base && &local < base + stack.ss_size;
+    if (request_again) {
+        request_again = 0;
+        raise(SIGUSR1);  // held until this run has returned
+    }
+    depth = depth - 1;
+}
+
+void reset_counts() {
+    runs = 0;
+    depth = 0;
+    deepest = 0;
+    on_alternate_stack = 0;
+    local_inside_stack = 0;
+    request_again = 0;
+    stack_size_seen = 0;
+}
+
+volatile sig_atomic_t previous_runs = 0;
+void previous_handler(int) { previous_runs = previous_runs + 1; }
+
+// Puts SIGUSR1 back as the test process had it, dropping a request left held.
+void settle_request_signal() {
+    signal(SIGUSR1, SIG_IGN);
+    sigset_t request;
+    sigemptyset(&request);
+    sigaddset(&request, SIGUSR1);
+    sigprocmask(SIG_UNBLOCK, &request, nullptr);
+    signal(SIGUSR1, SIG_DFL);
+}
+
+}  // namespace
+
+TEST(Hook, RequestRunsTheHandlerOnItsOwnStack) {
+    for (uint16_t requested : {uint16_t(100), uint16_t(1024), uint16_t(65535)}) {
+        reset_counts();
+        install_interrupt_handler(counting_handler, requested, print_screen_vector);
+        raise(SIGUSR1);
+        remove_interrupt_handler(print_screen_vector);
+        settle_request_signal();
+        EXPECT_EQ(runs, 1) << requested;
+        EXPECT_TRUE(on_alternate_stack) << requested;
+        EXPECT_TRUE(local_inside_stack) << requested;
+        EXPECT_GE(stack_size_seen, requested < 128 ? 128u : requested) << requested;
+    }
+}
+
+TEST(Hook, RequestDuringACaptureIsHeldNotNested) {
+    reset_counts();
+    request_again = 1;
+    install_interrupt_handler(counting_handler, 1024, print_screen_vector);
+    raise(SIGUSR1);
+    remove_interrupt_handler(print_screen_vector);
+    settle_request_signal();
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(deepest, 1);
+}
+
+TEST(Hook, RemovalPutsBackWhatWasThereAndHoldsLaterRequests) {
+    reset_counts();
+    previous_runs = 0;
+    struct sigaction previous;
+    memset(&previous, 0, sizeof previous);
+    previous.sa_handler = previous_handler;
+    sigemptyset(&previous.sa_mask);
+    sigaction(SIGUSR1, &previous, nullptr);
+    stack_t stack_before;
+    sigaltstack(nullptr, &stack_before);
+
+    install_interrupt_handler(counting_handler, 1024, print_screen_vector);
+    remove_interrupt_handler(print_screen_vector);
+
+    struct sigaction now;
+    sigaction(SIGUSR1, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, previous_handler);
+    stack_t stack_now;
+    sigaltstack(nullptr, &stack_now);
+    EXPECT_EQ(stack_now.ss_sp, stack_before.ss_sp);
+    EXPECT_EQ(stack_now.ss_size, stack_before.ss_size);
+    EXPECT_EQ(stack_now.ss_flags, stack_before.ss_flags);
+
+    // Neither a capture nor the previous handler: the request waits for the end of the program.
+    raise(SIGUSR1);
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(previous_runs, 0);
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_TRUE(sigismember(&pending, SIGUSR1));
+    settle_request_signal();
+}
+
+namespace {
+
+// The environment around one call of run_command: COMSPEC (and its look-alikes) as a case sets
+// them, put back afterwards.
+class RunCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (int i = 0; i < 4; ++i) {
+            const char* value = getenv(names[i]);
+            saved[i] = value ? std::string(value) : std::string("\x01");
+            unsetenv(names[i]);
+        }
+        setenv("RECORD", (dir / "record").c_str(), 1);
+        // Writes its arguments, one a line, where RECORD says, and ends with an exit code of
+        // its own, which run_command does not report.
+        write_script(dir / "interpreter",
+                     "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$RECORD\"\nexit 3\n");
+        mkdir((dir / "bin").c_str(), 0755);
+        write_script(dir / "bin/sh", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$RECORD\"\n");
+        write_file(dir / "not-executable", "#!/bin/sh\n");
+    }
+    void TearDown() override {
+        for (int i = 0; i < 4; ++i) {
+            if (saved[i] == "\x01")
+                unsetenv(names[i]);
+            else
+                setenv(names[i], saved[i].c_str(), 1);
+        }
+        unsetenv("RECORD");
+    }
+
+    static constexpr const char* names[] = {"COMSPEC", "comspec", "Comspec", "COMSPECX"};
+    std::string saved[4];
+    temp_dir dir;
+};
+
+}  // namespace
+
+TEST_F(RunCommand, FindsTheInterpreterByItsExactNameAndPassesTheCommand) {
+    struct {
+        const char* name;  // the variable set, or nullptr for none
+        std::string value;
+        const char* command;
+        int result;
+        const char* record;  // what the interpreter received, or nullptr when nothing ran
+    } cases[] = {
+        {nullptr, "", "command", -1, nullptr},
+        {"comspec", dir / "interpreter", "command", -1, nullptr},
+        {"Comspec", dir / "interpreter", "command", -1, nullptr},
+        {"COMSPECX", dir / "interpreter", "command", -1, nullptr},
+        {"COMSPEC", dir / "interpreter", "command", 0, "/C\ncommand\n"},
+        // A POSIX shell gets a nested interactive shell for "command", and -c for others.
+        {"COMSPEC", dir / "bin/sh", "command", 0, "-i\n"},
+        {"COMSPEC", dir / "bin/sh", "echo hello", 0, "-c\necho hello\n"},
+        {"COMSPEC", dir / "missing", "command", ENOENT, nullptr},
+        {"COMSPEC", dir / "not-executable", "command", EACCES, nullptr},
+        {"COMSPEC", "", "command", ENOENT, nullptr},
+    };
+    for (auto& c : cases) {
+        std::string label = std::string(c.name ? c.name : "no COMSPEC") + "=" + c.value + " " + c.command;
+        unlink((dir / "record").c_str());
+        if (c.name) setenv(c.name, c.value.c_str(), 1);
+        EXPECT_EQ(run_command(c.command), c.result) << label;
+        if (c.name) unsetenv(c.name);
+        if (c.record)
+            EXPECT_EQ(read_file(dir / "record"), c.record) << label;
+        else
+            EXPECT_FALSE(exists(dir / "record")) << label;
+    }
+}
+
+TEST_F(RunCommand, WaitsThroughRequestsUntilTheInterpreterEnds) {
+    reset_counts();
+    install_interrupt_handler(counting_handler, 1024, print_screen_vector);
+    write_script(dir / "requests", std::string(CGA_DRAW_PROGRAM) +
+                                       " request $PPID request $PPID\n"
+                                       "echo done > \"$RECORD\"\n");
+    setenv("COMSPEC", (dir / "requests").c_str(), 1);
+    EXPECT_EQ(run_command("command"), 0);
+    remove_interrupt_handler(print_screen_vector);
+    settle_request_signal();
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(read_file(dir / "record"), "done\n");
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "the interpreter was not waited for";
+}
+
+TEST_F(RunCommand, InterruptKeysReachTheShellNotTheWaitingProgram) {
+    struct sigaction before;
+    sigaction(SIGINT, nullptr, &before);
+    // The interrupt sent to the waiting program is ignored; the one the interpreter sends
+    // itself ends it, as the key would.
+    write_script(dir / "interrupts",
+                 "kill -INT $PPID\nkill -QUIT $PPID\nkill -INT $$\necho survived > \"$RECORD\"\n");
+    setenv("COMSPEC", (dir / "interrupts").c_str(), 1);
+    EXPECT_EQ(run_command("command"), 0);
+    EXPECT_FALSE(exists(dir / "record"));
+    struct sigaction after;
+    sigaction(SIGINT, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
+}

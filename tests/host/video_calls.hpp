@@ -1,0 +1,17 @@
+// The pixel writes that reach the platform, recorded for tests. The test program's link wraps the
+// general software-interrupt call (tests/host/CMakeLists.txt), so every interrupt that the video
+// operations issue passes through here on its way to the adapter model, which hides writes outside
+// its raster; the operations themselves stay as they are.
+#pragma once
+
+#include <vector>
+
+struct plot_call {
+    int row, column, colour;  // DX and CX as signed 16-bit values, AL
+};
+
+// Starts recording function 0Ch of interrupt 10h, forgetting what was recorded before.
+void start_recording_plots();
+
+// The calls recorded since the start, in order; recording stops.
+std::vector<plot_call> stop_recording_plots();

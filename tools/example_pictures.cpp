@@ -1,0 +1,115 @@
+#include "tools/example_pictures.hpp"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "format/picture_stream.hpp"
+
+namespace {
+
+pixel_setter current_setter = nullptr;
+
+void set(int row, int column) {
+    if (row < 0 || row >= picture_rows || column < 0 || column >= picture_columns) return;
+    current_setter(row, column);
+}
+
+void line(int r0, int c0, int r1, int c1) {
+    int dr = std::abs(r1 - r0), dc = std::abs(c1 - c0);
+    int sr = r0 < r1 ? 1 : -1, sc = c0 < c1 ? 1 : -1;
+    int error = dc - dr;
+    for (;;) {
+        set(r0, c0);
+        if (r0 == r1 && c0 == c1) return;
+        int twice = 2 * error;
+        if (twice > -dr) error -= dr, c0 += sc;
+        if (twice < dc) error += dc, r0 += sr;
+    }
+}
+
+void circle(int row, int column, int radius) {
+    for (int step = 0; step < 8 * radius; ++step) {
+        double angle = step * M_PI / (4 * radius);
+        set(row + int(std::lround(radius * std::sin(angle))),
+            column + int(std::lround(radius * std::cos(angle))));
+    }
+}
+
+void box(int r0, int c0, int r1, int c1) {
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c) set(r, c);
+}
+
+// String art: lines from each edge to the next, the classic curve of straight lines.
+void draw_lines() {
+    const int last_row = picture_rows - 1, last_column = picture_columns - 1;
+    for (int i = 0; i <= 16; ++i) {
+        int r = i * last_row / 16, c = i * last_column / 16;
+        line(0, c, r, last_column);
+        line(r, last_column, last_row, last_column - c);
+        line(last_row, last_column - c, last_row - r, 0);
+        line(last_row - r, 0, 0, c);
+    }
+}
+
+// A test card: border, a grid, grey steps by ordered dithering, resolution bars and a circle.
+void draw_testcard() {
+    const int bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    for (int c = 0; c < picture_columns; ++c) set(0, c), set(picture_rows - 1, c);
+    for (int r = 0; r < picture_rows; ++r) set(r, 0), set(r, picture_columns - 1);
+    for (int r = 16; r < picture_rows; r += 32)
+        for (int c = 4; c < picture_columns - 4; c += 2) set(r, c);
+    for (int c = 16; c < picture_columns; c += 32)
+        for (int r = 4; r < picture_rows - 4; r += 2) set(r, c);
+    for (int step = 0; step < 8; ++step)
+        for (int r = 136; r < 160; ++r)
+            for (int c = 16 + step * 28; c < 44 + step * 28; ++c)
+                if (bayer[r % 4][c % 4] < step * 16 / 7) set(r, c);
+    for (int width = 1; width <= 4; ++width)
+        for (int c = 0; c < 40; ++c)
+            if ((c / width) % 2 == 0) box(168, 24 + (width - 1) * 56 + c, 180, 24 + (width - 1) * 56 + c);
+    circle(72, 128, 60);
+    circle(72, 128, 30);
+    box(70, 96, 74, 160);
+    box(40, 126, 104, 130);
+}
+
+// The Mandelbrot set: a pixel is set when its point stays bounded.
+void draw_fractal() {
+    for (int r = 0; r < picture_rows; ++r)
+        for (int c = 0; c < picture_columns; ++c) {
+            double re0 = -2.2 + c * 3.0 / picture_columns, im0 = -1.125 + r * 2.25 / picture_rows;
+            double re = 0, im = 0;
+            int n = 0;
+            while (n < 64 && re * re + im * im <= 4) {
+                double t = re * re - im * im + re0;
+                im = 2 * re * im + im0;
+                re = t;
+                ++n;
+            }
+            if (n == 64) set(r, c);
+        }
+}
+
+// Sierpinski's triangle, from Pascal's triangle modulo 2.
+void draw_triangle() {
+    for (int r = 0; r < 128; ++r)
+        for (int c = 0; c <= r; ++c)
+            if ((c & (r - c)) == 0) set(r + 40, 128 - r + 2 * c), set(r + 40, 129 - r + 2 * c);
+}
+
+}  // namespace
+
+const example_picture example_pictures[] = {
+    {"lines.rle", draw_lines},
+    {"testcard.rle", draw_testcard},
+    {"fractal.rle", draw_fractal},
+    {"triangle.rle", draw_triangle},
+};
+const int example_picture_count = int(sizeof example_pictures / sizeof example_pictures[0]);
+
+void draw_example(const example_picture& picture, pixel_setter set) {
+    current_setter = set;
+    picture.draw();
+    current_setter = nullptr;
+}

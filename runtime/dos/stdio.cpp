@@ -152,6 +152,9 @@ FILE* fopen(const char* name, const char* mode) {
     } else if (strcmp(mode, "rb+") == 0 || strcmp(mode, "r+b") == 0) {
         function = 0x3D02;
         flags = can_read | can_write;
+    } else if (strcmp(mode, "wbx") == 0) {
+        function = 0x5B00;
+        flags = can_write;
     } else {
         return nullptr;
     }
@@ -160,7 +163,16 @@ FILE* fopen(const char* name, const char* mode) {
         if ((streams[i].flags & in_use) == 0) s = &streams[i];
     if (s == nullptr) return nullptr;
 
-    // Function 3Ch takes the attributes in CX: 0, a normal file.
+    // DOS 2 has no function 5Bh (create a new file): there the name must not open first.
+    if (function == 0x5B00 && uint8_t(dos_call(0x3000).ax) < 3) {
+        dos_registers existing = dos_call(0x3D00, 0, 0, dos_offset(name));
+        if (!existing.failed) {
+            dos_call(0x3E00, existing.ax);
+            return nullptr;
+        }
+        function = 0x3C00;
+    }
+    // Functions 3Ch and 5Bh take the attributes in CX: 0, a normal file.
     dos_registers r = dos_call(function, 0, 0, dos_offset(name));
     if (r.failed) return nullptr;
     *s = {r.ax, uint8_t(in_use | flags), idle, 0, 0, buffers[s - streams]};

@@ -92,8 +92,14 @@ class Files(unittest.TestCase):
         self.assertEqual(result.files["OUT.BIN"], b"")
         self.assertEqual(lines(result)[0], "copied 0, then -1 -1, eof 1 error 0")
 
-    def test_opens_that_fail_give_null_and_rb_plus_writes_in_place(self):
-        result = rttest(["open"], files={"EXISTING.BIN": b"ABCDEFGH"})
+    def test_fopen_modes_and_their_failures(self):
+        # DOS 2 has no function to make a new file only: "wbx" goes another way there.
+        for version in ("5 0", "2 0"):
+            with self.subTest(version=version):
+                self.check_opens(rttest(["open"], before=[f"VER SET {version}"],
+                                        files={"EXISTING.BIN": b"ABCDEFGH"}))
+
+    def check_opens(self, result):
         self.assertEqual(lines(result), [
             "missing rb: null",
             "missing rb+: null",
@@ -108,6 +114,8 @@ class Files(unittest.TestCase):
             "fputs 0",
             "then 68",
             "fclose 0",
+            "existing wbx: null",
+            "new wbx: open",
             "MANY0.BIN: open",
             "MANY1.BIN: open",
             "MANY2.BIN: open",
@@ -121,6 +129,7 @@ class Files(unittest.TestCase):
         self.assertNotIn("NEW.BIN", result.files)
         self.assertNotIn("MANY0.BIN", result.files)
         self.assertEqual(result.files["MANY3.BIN"], b"")
+        self.assertEqual(result.files["MADE.BIN"], b"made")
 
     def test_a_short_write_fails_the_stream(self):
         whole = rttest(["fill", "200"])

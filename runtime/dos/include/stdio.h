@@ -18,8 +18,9 @@ extern FILE* const stdin;
 extern FILE* const stdout;
 
 // "rb" opens an existing file for reading, "wb" creates one (an existing file is cut to length
-// 0), "rb+" (or "r+b") opens an existing file for reading and writing without cutting it.
-// A null result on any failure, a mode outside these three included.
+// 0), "wbx" creates one only where none exists, "rb+" (or "r+b") opens an existing file for
+// reading and writing without cutting it. A null result on any failure, a mode outside these
+// included.
 FILE* fopen(const char* name, const char* mode);
 // Flushes and closes; EOF when either fails.
 int fclose(FILE* stream);

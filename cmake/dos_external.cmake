@@ -1,0 +1,11 @@
+# The DOS programs as part of the host build: the same source tree configured again with the
+# DOS toolchain, in build/dos/. Nothing of the host's compile options reaches it.
+include(ExternalProject)
+ExternalProject_Add(dos
+  SOURCE_DIR ${CMAKE_SOURCE_DIR}
+  BINARY_DIR ${CMAKE_BINARY_DIR}/dos
+  CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/dos-toolchain.cmake
+  INSTALL_COMMAND ""
+  # The DOS build tracks its own sources; asking it every time costs little.
+  BUILD_ALWAYS TRUE)
+set(dos_programs_dir ${CMAKE_BINARY_DIR}/dos)

@@ -1,0 +1,63 @@
+/* A .COM image: one segment, loaded by DOS at offset 100h behind the program segment prefix.
+ * Everything the program has lies in that one segment (CS = DS = ES = SS):
+ *
+ *   0000h           program segment prefix (command tail at 80h)
+ *   0100h           code (the start-up first), read-only data, initialised data: the file
+ *   __bss_start     uninitialised data, cleared by the start-up
+ *   __heap_start    the heap that malloc hands out, __heap_size bytes
+ *   __heap_end      the stack, __stack_size bytes, growing down from __stack_top
+ *   __stack_top     the end of the program: DOS keeps __paragraphs_kept paragraphs for it
+ *
+ * A program may change the two sizes with -Wl,--defsym,__heap_size=N (or __stack_size).
+ */
+OUTPUT_FORMAT(binary)
+OUTPUT_ARCH(i386)
+ENTRY(_start)
+
+__heap_size = DEFINED(__heap_size) ? __heap_size : 2048;
+__stack_size = DEFINED(__stack_size) ? __stack_size : 4096;
+
+/* The program segment prefix, as the start-up reads it. */
+dos_psp = 0;
+
+SECTIONS
+{
+    . = 0x100;
+    .text : {
+        KEEP(*(.text.entry))
+        *(.text .text.*)
+    }
+    .rodata : { *(.rodata .rodata.*) }
+    .init_array : {
+        __init_array_start = .;
+        KEEP(*(SORT_BY_INIT_PRIORITY(.init_array.*)))
+        KEEP(*(.init_array))
+        __init_array_end = .;
+    }
+    .data : { *(.data .data.*) }
+    __image_end = .;
+
+    .bss (NOLOAD) : {
+        . = ALIGN(4);
+        __bss_start = .;
+        *(.bss .bss.*)
+        *(COMMON)
+        . = ALIGN(4);
+        __bss_end = .;
+    }
+    . = ALIGN(16);
+    __heap_start = .;
+    . = . + __heap_size;
+    __heap_end = .;
+    . = . + __stack_size;
+    . = ALIGN(16);
+    __stack_top = .;
+    __paragraphs_kept = __stack_top / 16;
+
+    /DISCARD/ : { *(.eh_frame*) *(.comment) *(.note*) }
+}
+
+/* The stack pointer must never wrap: 32-bit addressing through ESP would then leave the
+ * segment. */
+ASSERT(__stack_top <= 0xFFF0, "the program, its heap and its stack do not fit in one 64 KB segment")
+ASSERT(__stack_size >= 1024, "the stack must be at least 1 KB")

@@ -1,0 +1,55 @@
+// Streams of the DOS run time. Files are binary and buffered; standard input and output are
+// text streams (CR LF in, LF out as CR LF; Ctrl-Z ends standard input). Standard output goes
+// out at once while it is a device, and is buffered up to the exit when redirected to a file.
+#pragma once
+
+#include <stdarg.h>
+#include <stddef.h>
+
+#define EOF (-1)
+// Standard input, standard output and four files open at once.
+#define FOPEN_MAX 6
+
+extern "C" {
+
+typedef struct dos_stream FILE;
+
+extern FILE* const stdin;
+extern FILE* const stdout;
+
+// "rb" opens an existing file for reading, "wb" creates one (an existing file is cut to length
+// 0), "wbx" creates one only where none exists, "rb+" (or "r+b") opens an existing file for
+// reading and writing without cutting it. A null result on any failure, a mode outside these
+// included.
+FILE* fopen(const char* name, const char* mode);
+// Flushes and closes; EOF when either fails.
+int fclose(FILE* stream);
+// Writes what the stream holds; with a null stream, every stream. EOF when a write fails.
+int fflush(FILE* stream);
+
+// The next byte, 0 to 255, or EOF at the end and after a read error, and on every later read.
+int fgetc(FILE* stream);
+int getc(FILE* stream);
+int getchar(void);
+
+// EOF when the stream cannot take the bytes (a short write, as on a full disk, or an earlier
+// failure on the stream); a write error stays with the stream until it is closed.
+int fputc(int c, FILE* stream);
+int putc(int c, FILE* stream);
+int putchar(int c);
+int fputs(const char* text, FILE* stream);
+int puts(const char* text);
+
+// Conversions: %s, %d, %u, %x, %c and %%; an "l" before the letter is accepted. Returns the
+// number of characters written, or a negative value when the stream failed.
+int printf(const char* format, ...);
+int fprintf(FILE* stream, const char* format, ...);
+int vfprintf(FILE* stream, const char* format, va_list arguments);
+
+int feof(FILE* stream);
+int ferror(FILE* stream);
+
+// 0 when the file is deleted, -1 otherwise.
+int remove(const char* name);
+
+}

@@ -1,0 +1,63 @@
+// The entry of every .COM program: DOS jumps to 100h with CS = DS = ES = SS = the program
+// segment prefix, SP near the top of whatever memory it gave the program, and the upper
+// halves of the 32-bit registers undefined.
+//
+// Before the first C++ call: refuse DOS 1, make sure the block DOS gave reaches the top of
+// the stack, move the stack there with ESP's upper half zero, give every paragraph above it
+// back to DOS, and clear the uninitialised data.
+
+    .code16
+    .section .text.entry, "ax"
+    .globl _start
+_start:
+    movb $0x30, %ah             // DOS version; DOS 1 knows no function 30h and answers AL = 0
+    int $0x21
+    cmpb $2, %al
+    jae 1f
+    movw $old_dos_message, %dx
+    movb $0x09, %ah
+    int $0x21
+    int $0x20                   // DOS 1 has no function 4Ch; CS is the prefix, as int 20h wants
+
+1:  // The block must reach __stack_top: the prefix's word at 2 is the segment just past it.
+    movw %cs, %ax
+    addw $__paragraphs_kept, %ax
+    jc no_memory
+    cmpw 2, %ax
+    ja no_memory
+
+    // The stack moves below the top of what is kept before the rest is given back, so that
+    // the memory arena header that DOS writes just above the kept block cannot meet it.
+    movl $__stack_top, %esp
+    cld
+
+    movw $__paragraphs_kept, %bx
+    movb $0x4A, %ah             // ES is still the prefix
+    int $0x21
+    jc no_memory
+
+    movw $__bss_start, %di
+    movw $__bss_end, %cx
+    subw %di, %cx
+    xorb %al, %al
+    rep stosb
+
+    calll dos_start             // splits the command tail into dos_argc, dos_argv
+    pushl dos_argv
+    pushl dos_argc
+    calll main
+    pushl %eax
+    calll exit                  // never returns
+
+no_memory:
+    movw $no_memory_message, %dx
+    movb $0x09, %ah
+    int $0x21
+    movw $0x4CFF, %ax
+    int $0x21
+
+    .section .rodata.start_messages, "a"
+old_dos_message:
+    .ascii "This program needs DOS 2.0 or later.\r\n$"
+no_memory_message:
+    .ascii "Not enough memory to run this program.\r\n$"

@@ -1,0 +1,322 @@
+#include <stdio.h>
+
+#include <stdint.h>
+#include <string.h>
+
+#include "runtime/dos/dos_call.hpp"
+#include "runtime/dos/streams.hpp"
+
+namespace {
+
+constexpr uint16_t buffer_size = 512;
+
+enum stream_flag : uint8_t {
+    in_use = 1,
+    can_read = 2,
+    can_write = 4,
+    text = 8,           // CR LF in as LF, LF out as CR LF, Ctrl-Z ends input
+    device_known = 16,  // whether the handle is a device has been asked
+    unbuffered = 32,    // a device: every output call goes out before it returns
+    at_end = 64,        // end of input or a read error: every later read gives EOF
+    failed = 128,       // a read or write error
+};
+
+enum direction : uint8_t { idle, reading, writing };
+
+}  // namespace
+
+struct dos_stream {
+    uint16_t handle;
+    uint8_t flags;
+    uint8_t direction;
+    uint16_t next;   // reading: the next byte of the buffer; writing: the bytes held
+    uint16_t count;  // reading: the bytes in the buffer
+    unsigned char* buffer;
+};
+
+namespace {
+
+unsigned char buffers[FOPEN_MAX][buffer_size];
+
+dos_stream streams[FOPEN_MAX] = {
+    {0, in_use | can_read | text, idle, 0, 0, buffers[0]},
+    {1, in_use | can_write | text, idle, 0, 0, buffers[1]},
+};
+constexpr int first_file = 2;
+
+// Writes what the stream holds. A short write (a full disk) fails the stream like an error.
+bool write_held(dos_stream* s) {
+    if (s->direction != writing || s->next == 0) return (s->flags & failed) == 0;
+    uint16_t held = s->next;
+    s->next = 0;
+    if (s->flags & failed) return false;
+    dos_registers r = dos_call(0x4000, s->handle, held, dos_offset(s->buffer));
+    if (r.failed || r.ax != held) {
+        s->flags |= failed;
+        return false;
+    }
+    return true;
+}
+
+// Bytes read ahead but not taken are given back to the file, so that a write lands where the
+// reader stands.
+bool start_writing(dos_stream* s) {
+    if (s->direction == writing) return true;
+    if (s->direction == reading && s->next != s->count) {
+        uint32_t back = 0u - uint32_t(s->count - s->next);
+        dos_registers r = dos_call(0x4201, s->handle, uint16_t(back >> 16), uint16_t(back));
+        if (r.failed) {
+            s->flags |= failed;
+            return false;
+        }
+    }
+    s->direction = writing;
+    s->next = 0;
+    s->count = 0;
+    if ((s->flags & device_known) == 0) {
+        s->flags |= device_known;
+        dos_registers r = dos_call(0x4400, s->handle);
+        if (!r.failed && (r.dx & 0x80) != 0) s->flags |= unbuffered;
+    }
+    return true;
+}
+
+bool put_byte(dos_stream* s, unsigned char byte) {
+    if (s->next == buffer_size && !write_held(s)) return false;
+    s->buffer[s->next++] = byte;
+    return true;
+}
+
+// One character through the stream's translation; the caller finishes the output call.
+bool put_character(dos_stream* s, unsigned char c) {
+    if ((s->flags & can_write) == 0 || (s->flags & failed) != 0 || !start_writing(s)) return false;
+    if ((s->flags & text) != 0 && c == '\n' && !put_byte(s, '\r')) return false;
+    return put_byte(s, c);
+}
+
+// The end of every output call: a device shows what it was given before the program goes on.
+bool finish_output(dos_stream* s) {
+    if ((s->flags & unbuffered) != 0 && !write_held(s)) return false;
+    return (s->flags & failed) == 0;
+}
+
+// The next byte as stored, or EOF.
+int next_byte(dos_stream* s) {
+    if (s->flags & at_end) return EOF;
+    if (s->next == s->count) {
+        dos_registers r = dos_call(0x3F00, s->handle, buffer_size, dos_offset(s->buffer));
+        s->next = 0;
+        s->count = r.failed ? 0 : r.ax;
+        if (r.failed) s->flags |= failed;
+        if (s->count == 0) {
+            s->flags |= at_end;
+            return EOF;
+        }
+    }
+    return s->buffer[s->next++];
+}
+
+bool close_stream(dos_stream* s) {
+    bool flushed = write_held(s);
+    bool closed = !dos_call(0x3E00, s->handle).failed;
+    s->flags = 0;
+    return flushed && closed;
+}
+
+}  // namespace
+
+FILE* const stdin = &streams[0];
+FILE* const stdout = &streams[1];
+
+void close_all_streams() {
+    for (int i = 0; i < FOPEN_MAX; ++i) {
+        if ((streams[i].flags & in_use) == 0) continue;
+        if (i < first_file)
+            write_held(&streams[i]);
+        else
+            close_stream(&streams[i]);
+    }
+}
+
+extern "C" {
+
+FILE* fopen(const char* name, const char* mode) {
+    uint16_t function;
+    uint8_t flags;
+    if (strcmp(mode, "rb") == 0) {
+        function = 0x3D00;
+        flags = can_read;
+    } else if (strcmp(mode, "wb") == 0) {
+        function = 0x3C00;
+        flags = can_write;
+    } else if (strcmp(mode, "rb+") == 0 || strcmp(mode, "r+b") == 0) {
+        function = 0x3D02;
+        flags = can_read | can_write;
+    } else if (strcmp(mode, "wbx") == 0) {
+        function = 0x5B00;
+        flags = can_write;
+    } else {
+        return nullptr;
+    }
+    dos_stream* s = nullptr;
+    for (int i = first_file; i < FOPEN_MAX && s == nullptr; ++i)
+        if ((streams[i].flags & in_use) == 0) s = &streams[i];
+    if (s == nullptr) return nullptr;
+
+    // DOS 2 has no function 5Bh (create a new file): there the name must not open first.
+    if (function == 0x5B00 && uint8_t(dos_call(0x3000).ax) < 3) {
+        dos_registers existing = dos_call(0x3D00, 0, 0, dos_offset(name));
+        if (!existing.failed) {
+            dos_call(0x3E00, existing.ax);
+            return nullptr;
+        }
+        function = 0x3C00;
+    }
+    // Functions 3Ch and 5Bh take the attributes in CX: 0, a normal file.
+    dos_registers r = dos_call(function, 0, 0, dos_offset(name));
+    if (r.failed) return nullptr;
+    *s = {r.ax, uint8_t(in_use | flags), idle, 0, 0, buffers[s - streams]};
+    return s;
+}
+
+int fclose(FILE* stream) {
+    if ((stream->flags & in_use) == 0) return EOF;
+    return close_stream(stream) ? 0 : EOF;
+}
+
+int fflush(FILE* stream) {
+    if (stream != nullptr) return write_held(stream) ? 0 : EOF;
+    int result = 0;
+    for (int i = 0; i < FOPEN_MAX; ++i)
+        if ((streams[i].flags & in_use) != 0 && !write_held(&streams[i])) result = EOF;
+    return result;
+}
+
+int fgetc(FILE* stream) {
+    dos_stream* s = stream;
+    if ((s->flags & can_read) == 0) return EOF;
+    if (s->direction == writing) {
+        if (!write_held(s)) return EOF;
+        s->next = 0;
+        s->count = 0;
+    }
+    s->direction = reading;
+    int c = next_byte(s);
+    if ((s->flags & text) == 0 || c == EOF) return c;
+    if (c == 0x1A) {
+        s->flags |= at_end;
+        return EOF;
+    }
+    // A carriage return ahead of a line feed is the first half of a line end.
+    if (c == '\r' && (s->flags & at_end) == 0) {
+        int after = next_byte(s);
+        if (after == '\n') return '\n';
+        if (after != EOF) --s->next;
+    }
+    return c;
+}
+
+int getc(FILE* stream) { return fgetc(stream); }
+int getchar(void) { return fgetc(stdin); }
+
+int fputc(int c, FILE* stream) {
+    bool written = put_character(stream, uint8_t(c));
+    if (!finish_output(stream) || !written) return EOF;
+    return uint8_t(c);
+}
+
+int putc(int c, FILE* stream) { return fputc(c, stream); }
+int putchar(int c) { return fputc(c, stdout); }
+
+int fputs(const char* text, FILE* stream) {
+    bool written = true;
+    for (; *text != 0 && written; ++text) written = put_character(stream, uint8_t(*text));
+    if (!finish_output(stream) || !written) return EOF;
+    return 0;
+}
+
+int puts(const char* text) {
+    if (fputs(text, stdout) == EOF) return EOF;
+    return fputc('\n', stdout) == EOF ? EOF : 0;
+}
+
+int vfprintf(FILE* stream, const char* format, va_list arguments) {
+    int written = 0;
+    bool ok = true;
+    auto put = [&](char c) {
+        ok = ok && put_character(stream, uint8_t(c));
+        ++written;
+    };
+    auto put_text = [&](const char* t) {
+        while (*t != 0) put(*t++);
+    };
+    for (const char* f = format; *f != 0; ++f) {
+        if (*f != '%') {
+            put(*f);
+            continue;
+        }
+        const char* start = f++;
+        if (*f == 'l') ++f;
+        char digits[12];
+        char* d = digits + sizeof digits;
+        *--d = 0;
+        switch (*f) {
+            case 's': {
+                const char* s = va_arg(arguments, const char*);
+                put_text(s != nullptr ? s : "(null)");
+                break;
+            }
+            case 'c':
+                put(char(va_arg(arguments, int)));
+                break;
+            case '%':
+                put('%');
+                break;
+            case 'd':
+            case 'u':
+            case 'x': {
+                uint32_t value = va_arg(arguments, unsigned);
+                bool negative = *f == 'd' && int32_t(value) < 0;
+                if (negative) value = 0u - value;
+                uint32_t base = *f == 'x' ? 16 : 10;
+                do {
+                    *--d = "0123456789abcdef"[value % base];
+                    value /= base;
+                } while (value != 0);
+                if (negative) *--d = '-';
+                put_text(d);
+                break;
+            }
+            default:
+                // Not a conversion of this run time: shown as it stands.
+                for (; start <= f && *start != 0; ++start) put(*start);
+                if (*f == 0) --f;
+                break;
+        }
+    }
+    if (!finish_output(stream) || !ok) return -1;
+    return written;
+}
+
+int fprintf(FILE* stream, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    int result = vfprintf(stream, format, arguments);
+    va_end(arguments);
+    return result;
+}
+
+int printf(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    int result = vfprintf(stdout, format, arguments);
+    va_end(arguments);
+    return result;
+}
+
+int feof(FILE* stream) { return (stream->flags & at_end) != 0; }
+int ferror(FILE* stream) { return (stream->flags & failed) != 0; }
+
+int remove(const char* name) { return dos_call(0x4100, 0, 0, dos_offset(name)).failed ? -1 : 0; }
+
+}

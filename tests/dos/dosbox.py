@@ -1,0 +1,416 @@
+"""Runs DOS programs in DOSBox for the tests: headless, or under a private X server when a test
+must see the screen or type on the keyboard.
+
+Each run gets a fresh folder mounted as C:, with the program, any files the test gives, the
+standard input as a file, and a batch file that sets the environment, runs the program with its
+standard streams redirected and records its ERRORLEVEL. Every run has a time limit; only the
+processes that this module started are ended, by their process id.
+
+    result = dosbox.run("RTTEST", ["text"])
+    result.status, result.stdout, result.files["OUT.BIN"]
+
+    with dosbox.Session("VIDEO", ["show", "5"], stdin=None, display=True) as session:
+        session.wait_for_file("DRAWN0.TXT")
+        picture = session.screenshot()          # picture.pixel(x, y) -> (r, g, b)
+        session.press("Return")
+    session.result.status
+
+Programs are found by name in the folder that the environment variable DOS_PROGRAMS names (the
+DOS build, build/dos/) and in its fixtures/ folder.
+"""
+
+import os
+import resource
+import shutil
+import signal
+import struct
+import subprocess
+import tempfile
+import time
+import zlib
+from pathlib import Path
+
+# Names that the harness itself puts in C:; they are left out of Result.files.
+_BATCH = "_RUN.BAT"
+_STDIN = "_IN.TXT"
+_STDOUT = "_OUT.TXT"
+_STATUS = "_STATUS.TXT"
+_OWN_FILES = {_BATCH, _STDIN, _STDOUT, _STATUS}
+
+_CONFIG = """\
+[sdl]
+fullscreen=false
+output=surface
+[dosbox]
+machine=cga
+captures={captures}
+[cpu]
+cycles=max
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+[midi]
+mpu401=none
+[serial]
+serial1=disabled
+serial2=disabled
+"""
+
+
+class DosError(Exception):
+    """The harness could not do what was asked: no program, a time limit passed, no screenshot."""
+
+
+def find_program(name):
+    """The .COM file of a program of the DOS build, by name (with or without .COM)."""
+    root = os.environ.get("DOS_PROGRAMS")
+    if not root:
+        raise DosError("DOS_PROGRAMS does not name the folder of the DOS build")
+    file_name = name.upper()
+    if not file_name.endswith(".COM"):
+        file_name += ".COM"
+    for folder in (Path(root), Path(root) / "fixtures"):
+        if (folder / file_name).is_file():
+            return folder / file_name
+    raise DosError(f"{file_name} is not in {root} or its fixtures folder")
+
+
+class Result:
+    """What a finished run left: the ERRORLEVEL, standard output and every file on C:."""
+
+    def __init__(self, status, stdout, files):
+        self.status = status
+        self.stdout = stdout
+        self.files = files
+
+    def __repr__(self):
+        return f"Result(status={self.status}, stdout={self.stdout!r}, files={sorted(self.files)})"
+
+
+class Picture:
+    """A screenshot: width x height pixels, each an (r, g, b) tuple. DOSBox gives 320 x 200 for
+    modes 4 and 5, and doubles the lines of 640 x 200 mode 6 to 640 x 400."""
+
+    def __init__(self, width, height, rows):
+        self.width = width
+        self.height = height
+        self.rows = rows
+
+    def pixel(self, x, y):
+        return self.rows[y][x]
+
+
+def _batch_file(command, before, env, stdin, stdout):
+    lines = ["@echo off", *before]
+    for name, value in (env or {}).items():
+        lines.append(f"SET {name}={value}")
+    if stdin is not None:
+        command += f" <{_STDIN}"
+    if stdout:
+        command += f" >{_STDOUT}"
+    lines.append(command)
+    # IF ERRORLEVEL n holds for every status of n or more: the first match from the top is it.
+    for status in range(255, 0, -1):
+        lines.append(f"if errorlevel {status} goto s{status}")
+    lines += [f"echo 0>{_STATUS}", "goto done"]
+    for status in range(255, 0, -1):
+        lines += [f":s{status}", f"echo {status}>{_STATUS}", "goto done"]
+    lines += [":done", "exit"]
+    return ("\r\n".join(lines) + "\r\n").encode("latin-1")
+
+
+class Session:
+    """One run of one program in DOSBox, started on entering and ended on leaving.
+
+    program   a name for find_program, or a path to a .COM file
+    args      a list of arguments joined with single blanks, or a string used as the command
+              tail exactly as it stands (for tabs and runs of blanks)
+    env       SET lines before the program: {name: value}; note that SET makes names upper case
+    before    DOS commands run ahead of the program, such as "VER SET 2 0" (the version that
+              DOSBox reports from then on)
+    stdin     bytes that standard input reads from a file, or None for the keyboard
+    stdout    True to redirect standard output to a file (Result.stdout), False for the screen
+    files     {name: bytes or Path} put on C: before the run (a Path is copied: another program)
+    display   True to run under a private X server, so that screenshot and press work
+    file_size_limit  bytes past which no file on C: grows: writes come up short, as on a
+              full disk
+    timeout   seconds for the whole run; past it the run is ended and DosError raised
+    """
+
+    def __init__(self, program, args=(), *, env=None, before=(), stdin=b"", stdout=True,
+                 files=None, display=False, file_size_limit=None, timeout=60):
+        self.program = Path(program) if os.sep in str(program) else find_program(program)
+        self.args = args if isinstance(args, str) else " ".join(args)
+        self.env = env
+        self.before = list(before)
+        self.stdin = stdin
+        self.stdout = stdout
+        self.files = files or {}
+        self.display = display
+        self.file_size_limit = file_size_limit
+        self.timeout = timeout
+        self.result = None
+        self._folder = None
+        self._xvfb = None
+        self._dosbox = None
+        self._x_display = None
+        self._deadline = None
+        self._screenshots_taken = set()
+
+    # Starting and ending
+
+    def __enter__(self):
+        self._folder = Path(tempfile.mkdtemp(prefix="dosbox-"))
+        try:
+            self._start()
+        except BaseException:
+            self._stop()
+            raise
+        return self
+
+    def __exit__(self, kind, value, trace):
+        try:
+            if kind is None:
+                self.result = self.finish()
+        finally:
+            self._stop()
+        return False
+
+    def _start(self):
+        drive = self._folder / "c"
+        self._captures = self._folder / "captures"
+        drive.mkdir()
+        self._captures.mkdir()
+        shutil.copy(self.program, drive / self.program.name.upper())
+        for name, content in self.files.items():
+            if isinstance(content, Path):
+                shutil.copy(content, drive / name)
+            else:
+                (drive / name).write_bytes(content)
+        if self.stdin is not None:
+            (drive / _STDIN).write_bytes(self.stdin)
+        command = self.program.stem.upper() + (" " + self.args if self.args else "")
+        (drive / _BATCH).write_bytes(_batch_file(command, self.before, self.env, self.stdin, self.stdout))
+        config = self._folder / "dosbox.conf"
+        config.write_text(_CONFIG.format(captures=self._captures))
+
+        environment = dict(os.environ, SDL_AUDIODRIVER="dummy")
+        if self.display:
+            self._x_display = self._start_x_server()
+            environment["DISPLAY"] = self._x_display
+            environment.pop("SDL_VIDEODRIVER", None)
+        else:
+            environment["SDL_VIDEODRIVER"] = "dummy"
+        self._deadline = time.monotonic() + self.timeout
+        self._log = open(self._folder / "dosbox.log", "wb")
+        self._dosbox = subprocess.Popen(
+            ["dosbox", "-conf", str(config), "-c", f"mount c {drive}", "-c", "c:", "-c", _BATCH],
+            stdin=subprocess.DEVNULL, stdout=self._log, stderr=subprocess.STDOUT, env=environment,
+            preexec_fn=self._limit_file_size if self.file_size_limit is not None else None)
+        self._drive = drive
+
+    def _limit_file_size(self):
+        # In the child before DOSBox starts: a write past the limit fails instead of killing it.
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (self.file_size_limit, self.file_size_limit))
+
+    def _start_x_server(self):
+        reader, writer = os.pipe()
+        try:
+            self._xvfb = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(writer), "-screen", "0", "1024x768x24", "-nolisten",
+                 "tcp", "-noreset"],
+                pass_fds=(writer,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL)
+            os.close(writer)
+            writer = None
+            number = b""
+            # Xvfb writes its display number when it is ready to take clients.
+            with os.fdopen(reader, "rb") as pipe:
+                reader = None
+                number = pipe.readline().strip()
+            if not number:
+                raise DosError("Xvfb did not start")
+            return ":" + number.decode()
+        finally:
+            if writer is not None:
+                os.close(writer)
+            if reader is not None:
+                os.close(reader)
+
+    def finish(self):
+        """Waits for the program and DOSBox to end and returns the Result."""
+        try:
+            self._dosbox.wait(timeout=max(0.0, self._deadline - time.monotonic()))
+        except subprocess.TimeoutExpired:
+            raise DosError(f"{self.program.name} {self.args} did not end within {self.timeout} s"
+                           f"{self._log_tail()}") from None
+        status_file = self._drive / _STATUS
+        if not status_file.exists():
+            raise DosError(f"the batch file did not record a status{self._log_tail()}")
+        status = int(status_file.read_bytes().split()[0])
+        stdout = (self._drive / _STDOUT).read_bytes() if self.stdout else b""
+        files = {path.name.upper(): path.read_bytes() for path in self._drive.iterdir()
+                 if path.is_file() and path.name.upper() not in _OWN_FILES}
+        files.pop(self.program.name.upper(), None)
+        return Result(status, stdout, files)
+
+    def _log_tail(self):
+        try:
+            text = (self._folder / "dosbox.log").read_text(errors="replace").strip()
+        except OSError:
+            return ""
+        return "\nDOSBox said:\n" + "\n".join(text.splitlines()[-10:]) if text else ""
+
+    def _stop(self):
+        for process in (self._dosbox, self._xvfb):
+            if process is not None and process.poll() is None:
+                process.kill()
+                process.wait()
+        if getattr(self, "_log", None) is not None:
+            self._log.close()
+        if self._folder is not None:
+            shutil.rmtree(self._folder, ignore_errors=True)
+
+    # While it runs
+
+    def _remaining(self):
+        left = self._deadline - time.monotonic()
+        if left <= 0:
+            raise DosError(f"{self.program.name} {self.args}: the time limit of {self.timeout} s "
+                           f"passed{self._log_tail()}")
+        return left
+
+    def wait_for_file(self, name, timeout=None):
+        """Waits until the program has made the file name on C: (a sign that it got so far)."""
+        limit = time.monotonic() + (timeout if timeout is not None else self._remaining())
+        path = self._drive / name
+        while not path.exists():
+            if self._dosbox.poll() is not None:
+                raise DosError(f"DOSBox ended before {name} appeared{self._log_tail()}")
+            if time.monotonic() > limit:
+                raise DosError(f"{name} did not appear{self._log_tail()}")
+            self._remaining()
+            time.sleep(0.05)
+
+    def _xdotool(self, *arguments):
+        if self._x_display is None:
+            raise DosError("keys and screenshots need a session with display=True")
+        subprocess.run(["xdotool", *arguments], env=dict(os.environ, DISPLAY=self._x_display),
+                       check=True, timeout=self._remaining(), stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def press(self, *keys):
+        """Presses keys as xdotool names them ("Return", "ctrl+F5", "a")."""
+        self._xdotool("key", "--delay", "50", *keys)
+
+    def type(self, text):
+        """Types text on the keyboard."""
+        self._xdotool("type", "--delay", "50", text)
+
+    def screenshot(self):
+        """The emulated screen as a Picture (320 x 200 in modes 4 and 5), through Ctrl+F5."""
+        # Only a capture made from now on counts, even one that an earlier call asked twice for.
+        self._screenshots_taken.update(path.name for path in self._captures.glob("*.png"))
+        self.press("ctrl+F5")
+        pressed = time.monotonic()
+        while True:
+            for path in sorted(self._captures.glob("*.png")):
+                if path.name in self._screenshots_taken:
+                    continue
+                try:
+                    picture = read_png(path.read_bytes())
+                except (ValueError, zlib.error, struct.error):
+                    continue  # still being written
+                self._screenshots_taken.add(path.name)
+                return picture
+            if self._dosbox.poll() is not None:
+                raise DosError(f"DOSBox ended before the screenshot{self._log_tail()}")
+            self._remaining()
+            if time.monotonic() - pressed > 3:  # a window not yet ready misses the key
+                self.press("ctrl+F5")
+                pressed = time.monotonic()
+            time.sleep(0.05)
+
+
+def run(program, args=(), **options):
+    """Runs a program headless to its end: Session's arguments, without display."""
+    with Session(program, args, **options) as session:
+        pass
+    return session.result
+
+
+def read_png(data):
+    """A Picture from the bytes of a PNG file: grey, RGB, palette, with or without alpha, 8 bits
+    a channel or fewer; not interlaced."""
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("not a PNG file")
+    at = 8
+    header = None
+    palette = []
+    compressed = b""
+    ended = False
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if len(body) != length:
+            raise ValueError("cut short")
+        at += 12 + length
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"PLTE":
+            palette = [tuple(body[i:i + 3]) for i in range(0, length, 3)]
+        elif kind == b"IDAT":
+            compressed += body
+        elif kind == b"IEND":
+            ended = True
+            break
+    if header is None or not ended:
+        raise ValueError("cut short")
+    width, height, depth, colour_type, _, _, interlace = header
+    if interlace != 0 or depth > 8:
+        raise ValueError("interlaced and 16-bit images are not read")
+    channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[colour_type]
+    bits_per_pixel = depth * channels
+    stride = (width * bits_per_pixel + 7) // 8
+    step = max(1, bits_per_pixel // 8)
+    raw = zlib.decompress(compressed)
+    rows = []
+    previous = bytearray(stride)
+    for y in range(height):
+        start = y * (stride + 1)
+        kind = raw[start]
+        line = bytearray(raw[start + 1:start + 1 + stride])
+        for i in range(stride):
+            left = line[i - step] if i >= step else 0
+            up = previous[i]
+            corner = previous[i - step] if i >= step else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + up) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 0xFF
+            elif kind == 4:
+                guess = left + up - corner
+                near = min((abs(guess - left), 0, left), (abs(guess - up), 1, up),
+                           (abs(guess - corner), 2, corner))
+                line[i] = (line[i] + near[2]) & 0xFF
+        previous = line
+        row = []
+        for x in range(width):
+            if depth == 8:
+                values = line[x * channels:x * channels + channels]
+            else:
+                bit = x * depth
+                values = [(line[bit // 8] >> (8 - depth - bit % 8)) & ((1 << depth) - 1)]
+            if colour_type == 3:
+                row.append(palette[values[0]])
+            elif colour_type in (0, 4):
+                grey = values[0] * 255 // ((1 << depth) - 1)
+                row.append((grey, grey, grey))
+            else:
+                row.append(tuple(values[:3]))
+        rows.append(row)
+    return Picture(width, height, rows)

@@ -45,7 +45,7 @@ output=surface
 machine=cga
 captures={captures}
 [cpu]
-cycles=max
+cycles={cycles}
 [mixer]
 nosound=true
 [speaker]
@@ -136,10 +136,12 @@ class Session:
     file_size_limit  bytes past which no file on C: grows: writes come up short, as on a
               full disk
     timeout   seconds for the whole run; past it the run is ended and DosError raised
+    cycles    DOSBox's cycles setting: "max" (the default) or, for repeatable timing inside
+              DOS, "fixed N"
     """
 
     def __init__(self, program, args=(), *, env=None, before=(), stdin=b"", stdout=True,
-                 files=None, display=False, file_size_limit=None, timeout=60):
+                 files=None, display=False, file_size_limit=None, timeout=60, cycles="max"):
         self.program = Path(program) if os.sep in str(program) else find_program(program)
         self.args = args if isinstance(args, str) else " ".join(args)
         self.env = env
@@ -150,6 +152,7 @@ class Session:
         self.display = display
         self.file_size_limit = file_size_limit
         self.timeout = timeout
+        self.cycles = cycles
         self.result = None
         self._folder = None
         self._xvfb = None
@@ -193,7 +196,7 @@ class Session:
         command = self.program.stem.upper() + (" " + self.args if self.args else "")
         (drive / _BATCH).write_bytes(_batch_file(command, self.before, self.env, self.stdin, self.stdout))
         config = self._folder / "dosbox.conf"
-        config.write_text(_CONFIG.format(captures=self._captures))
+        config.write_text(_CONFIG.format(captures=self._captures, cycles=self.cycles))
 
         environment = dict(os.environ, SDL_AUDIODRIVER="dummy")
         if self.display:

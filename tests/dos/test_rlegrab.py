@@ -3,8 +3,9 @@ draws test screens and raises the print-screen interrupt; RUNNER starts RLEGRAB.
 interrupt vector 5 before and after. The files must be byte for byte what the host's capture of
 the same screens gives (capture_reference).
 
-Each DOSBox run takes a batch of cases, one RUNNER line each, and ends with RLEGRAB.COM run
-directly, whose ERRORLEVEL the harness reads."""
+Two DOSBox runs take a batch of cases each, one RUNNER line a case, and end with RLEGRAB.COM
+run directly, whose ERRORLEVEL the harness reads; a third types at DOSBox's own command
+interpreter in the nested shell, as a user would."""
 
 import os
 import re
@@ -189,6 +190,24 @@ class Ends(unittest.TestCase):
         # Run directly without a name: ERRORLEVEL 1 before any shell.
         self.assertEqual(result.stdout.decode(), "Bad file name!\r\n")
         self.assertEqual(result.status, 1)
+
+
+class UserAtTheKeyboard(unittest.TestCase):
+    """As a user works: COMSPEC as DOSBox has it, a program typed at the nested shell's prompt,
+    then EXIT."""
+
+    def test_a_capture_in_the_nested_command_interpreter(self):
+        with dosbox.Session("RLEGRAB", ["PIC.RLE"], stdin=None, display=True, files=programs(),
+                            env={"ACTIONS": "4.1 P", "LOG": "N.TXT"}, timeout=120) as session:
+            session.screenshot()  # the window takes keys from now on
+            session.type("NESTED")
+            session.press("Return")
+            session.wait_for_file("N.TXT")
+            session.type("exit")  # waits in the keyboard buffer until NESTED has ended
+            session.press("Return")
+        self.assertEqual(session.result.status, 0)
+        self.assertTrue(session.result.stdout.endswith(WRITTEN.encode()), session.result.stdout)
+        self.assertEqual(session.result.files["PIC.RLE"], reference(4, 1)[0])
 
 
 if __name__ == "__main__":

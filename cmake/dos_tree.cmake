@@ -8,11 +8,17 @@ enable_language(ASM)
 include_directories(${CMAKE_SOURCE_DIR})
 
 set(dos_linker_script ${CMAKE_SOURCE_DIR}/runtime/dos/com.ld)
+# Options set here, unlike the toolchain's initial flags, reach a build folder configured before.
+# The link writes ELF (com.ld); its notes and segment permissions mean nothing in a .COM image.
+add_link_options(-Wl,--build-id=none -Wl,-z,noexecstack -Wl,--no-warn-rwx-segments)
 
 # add_dos_program(NAME SOURCES file... [LIBRARIES library...] [HEAP_SIZE bytes]
 #                 [STACK_SIZE bytes] [OUTPUT_DIRECTORY dir])
 # Makes NAME.COM from the sources, the libraries and the run time, with a link map NAME.map
 # beside it. The heap defaults to 2048 bytes and the stack to 4096 (runtime/dos/com.ld).
+#
+# The link gives an ELF file, NAME.elf, and the .COM image is its loaded bytes: the linker drops
+# every function and object that nothing uses only when it writes ELF, not a flat binary.
 function(add_dos_program name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "HEAP_SIZE;STACK_SIZE;OUTPUT_DIRECTORY"
                         "SOURCES;LIBRARIES")
@@ -22,8 +28,11 @@ function(add_dos_program name)
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} dos_runtime)
   set_target_properties(${name} PROPERTIES
-    OUTPUT_NAME ${name} SUFFIX .COM RUNTIME_OUTPUT_DIRECTORY ${arg_OUTPUT_DIRECTORY}
+    OUTPUT_NAME ${name} SUFFIX .elf RUNTIME_OUTPUT_DIRECTORY ${arg_OUTPUT_DIRECTORY}
     LINK_DEPENDS ${dos_linker_script})
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_OBJCOPY} -O binary $<TARGET_FILE:${name}> ${arg_OUTPUT_DIRECTORY}/${name}.COM
+    BYPRODUCTS ${arg_OUTPUT_DIRECTORY}/${name}.COM VERBATIM)
   target_link_options(${name} PRIVATE -T ${dos_linker_script}
     -Wl,-Map,${arg_OUTPUT_DIRECTORY}/${name}.map)
   if(DEFINED arg_HEAP_SIZE)

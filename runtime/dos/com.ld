@@ -10,7 +10,9 @@
  *
  * A program may change the two sizes with -Wl,--defsym,__heap_size=N (or __stack_size).
  */
-OUTPUT_FORMAT(binary)
+/* ELF, so that the linker can drop unused sections; the build copies the loaded bytes out as
+ * the .COM file. */
+OUTPUT_FORMAT(elf32-i386)
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 

@@ -20,6 +20,7 @@ NESTED = "C:\\NESTED.COM"
 WRITTEN = "Writing file now....end rle generation\r\n"
 EMPTY_PICTURE = b"\x1bGH\n\x1bGN"
 KEPT = "runner: status {}, vector 5 kept, int 5 returned\r\n"
+FULL = object()  # the file of a case that writes to a full disk
 
 
 def reference(mode, screen, options=()):
@@ -29,6 +30,34 @@ def reference(mode, screen, options=()):
         done = subprocess.run([os.environ["CAPTURE_REFERENCE"], str(mode), str(screen), *options, str(path)],
                               check=True, capture_output=True, timeout=60)
         return path.read_bytes(), int(done.stdout)
+
+
+def mtools(*args):
+    return subprocess.run(list(args), check=True, capture_output=True, timeout=60,
+                          env=dict(os.environ, MTOOLS_SKIP_CHECK="1")).stdout
+
+
+def nearly_full_floppy(room):
+    """A 160 KB floppy disk image with a FAT file system, made by mtools, filled up to room
+    bytes."""
+    with tempfile.TemporaryDirectory() as folder:
+        image, filler = Path(folder) / "floppy.img", Path(folder) / "filler"
+        mtools("mformat", "-C", "-f", "160", "-i", str(image), "::")
+        free = re.search(rb"([\d ]+) bytes free", mtools("mdir", "-i", str(image), "::")).group(1)
+        filler.write_bytes(b"\xf6" * (int(free.replace(b" ", b"")) - room))
+        mtools("mcopy", "-i", str(image), str(filler), "::FILLER.BIN")
+        return image.read_bytes()
+
+
+def file_on_floppy(image, name):
+    """The bytes of a file on a floppy disk image, or None when there is no such file."""
+    with tempfile.TemporaryDirectory() as folder:
+        path = Path(folder) / "floppy.img"
+        path.write_bytes(image)
+        listing = mtools("mdir", "-b", "-i", str(path), "::")
+        if f"::/{name}".encode() not in listing.split():
+            return None
+        return mtools("mcopy", "-n", "-i", str(path), f"::{name}", "-")
 
 
 def programs():
@@ -148,7 +177,9 @@ class Ends(unittest.TestCase):
     """Every other way RLEGRAB.COM ends, with interrupt vector 5 as it was after each."""
 
     def test_failures_and_aborts_leave_the_vector_as_it_was(self):
-        cut_rows = reference(4, 2)[1]
+        room = 1024
+        whole = reference(4, 1)[0]
+        self.assertGreater(len(whole), room)
         # RUNNER leaves RLEGRAB.COM this much beyond its block, less its copy of the environment
         # and two arena headers (some 12 paragraphs): the nested shell needs 1,088 paragraphs
         # and NESTED loads in less than 1,000.
@@ -167,24 +198,25 @@ class Ends(unittest.TestCase):
             (Case(["P6.RLE"], "4.1 P", runner=["/R", str(too_little)]), WRITTEN + KEPT.format(0), False,
              EMPTY_PICTURE),
             (Case(["P7.RLE"], "", runner=["/R", str(enough)]), WRITTEN + KEPT.format(0), True, EMPTY_PICTURE),
-            # The disk is full: DOSBox's limit lets 2,048 bytes of the cut picture through.
-            (Case(["P8.RLE"], "4.2 P"),
-             f"Picture too detailed, only the top {cut_rows} of 192 rows kept!\r\n"
-             "Writing file now....Error writing file!\r\n" + KEPT.format(1), True, b"\x1bGH"),
+            # The file goes to a floppy disk that DOS finds full before the picture is written.
+            (Case(["A:\\P8.RLE"], "4.1 P"), "Writing file now....Error writing file!\r\n" + KEPT.format(1),
+             True, FULL),
             # DOS ends RLEGRAB.COM while its hook is in place, as on Ctrl-C or "Abort".
             (Case(["P9.RLE"], "4.1 P K"), KEPT.format(3), True, None),
         ]
-        result, seen = run_cases([case for case, _, _, _ in cases], [], None, file_size_limit=2048)
+        result, seen = run_cases([case for case, _, _, _ in cases], [], None,
+                                 disks={"A": nearly_full_floppy(room)})
         for (case, output, shell_ran, picture), (seen_output, log) in zip(cases, seen):
             with self.subTest(args=case.args, actions=case.actions, comspec=case.comspec, runner=case.runner):
                 self.assertEqual(seen_output, output)
                 self.assertEqual(log is not None, shell_ran, log)
                 name = case.args[-1] if case.args else None
-                if picture is None:
+                if picture is FULL:
+                    # What fitted, and not a byte more.
+                    written = file_on_floppy(result.disks["A"], "P8.RLE")
+                    self.assertEqual(written, whole[:room])
+                elif picture is None:
                     self.assertNotIn(name, result.files)
-                elif picture == b"\x1bGH":
-                    self.assertTrue(result.files[name].startswith(picture))
-                    self.assertLessEqual(len(result.files[name]), 2048)
                 else:
                     self.assertEqual(result.files[name], picture)
         # Run directly without a name: ERRORLEVEL 1 before any shell.

@@ -11,6 +11,9 @@ set(dos_linker_script ${CMAKE_SOURCE_DIR}/runtime/dos/com.ld)
 # Options set here, unlike the toolchain's initial flags, reach a build folder configured before.
 # The link writes ELF (com.ld); its notes and segment permissions mean nothing in a .COM image.
 add_link_options(-Wl,--build-id=none -Wl,-z,noexecstack -Wl,--no-warn-rwx-segments)
+# The first three arguments in EAX, EDX and ECX (the assembly routines that C++ calls, or that
+# call C++, take them so); no frame pointer. Both make the code smaller and the calls cheaper.
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-mregparm=3> $<$<COMPILE_LANGUAGE:CXX>:-fomit-frame-pointer>)
 
 # add_dos_program(NAME SOURCES file... [LIBRARIES library...] [HEAP_SIZE bytes]
 #                 [STACK_SIZE bytes] [OUTPUT_DIRECTORY dir])

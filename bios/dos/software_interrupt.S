@@ -2,8 +2,8 @@
 // block (AX, BX, CX, DX, SI, DI, DS, ES), issues its interrupt and stores the eight words back.
 // The instruction takes its number as an immediate, so every interrupt has its own entry.
 //
-// Called from C++ with the block as the one argument: a 32-bit near call, the argument on the
-// stack; EBX, ESI, EDI, EBP, DS and ES are kept. Nothing is assumed of what the interrupt
+// Called from C++ with the block as the one argument: a 32-bit near call, the argument in EAX;
+// EBX, ESI, EDI, EBP, DS and ES are kept. Nothing is assumed of what the interrupt
 // leaves in BP or the direction flag: the block's address is fetched again from the stack, and
 // the direction flag is cleared before the return.
 
@@ -19,7 +19,7 @@
     pushl %edi
     pushw %ds
     pushw %es
-    movl 24(%esp), %ebx         // the block
+    movl %eax, %ebx             // the block
     pushl %ebx                  // found again here after the interrupt
     movw 14(%bx), %es
     movw 0(%bx), %ax

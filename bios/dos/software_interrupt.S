@@ -2,8 +2,8 @@
 // block (AX, BX, CX, DX, SI, DI, DS, ES), issues its interrupt and stores the eight words back.
 // The instruction takes its number as an immediate, so every interrupt has its own entry.
 //
-// Called from C++ with the block as the one argument: a 32-bit near call, the argument in EAX;
-// EBX, ESI, EDI, EBP, DS and ES are kept. Nothing is assumed of what the interrupt
+// Called from C++ with the block as the one argument: a 32-bit near call, the argument in EAX.
+// Every register comes back as it was, DS and ES too. Nothing is assumed of what the interrupt
 // leaves in BP or the direction flag: the block's address is fetched again from the stack, and
 // the direction flag is cleared before the return.
 
@@ -13,14 +13,10 @@
     .macro interrupt_entry name, number
     .globl \name
 \name:
-    pushl %ebp
-    pushl %ebx
-    pushl %esi
-    pushl %edi
+    pushal                      // one instruction for the registers that C++ code keeps
     pushw %ds
     pushw %es
     movl %eax, %ebx             // the block
-    pushl %ebx                  // found again here after the interrupt
     movw 14(%bx), %es
     movw 0(%bx), %ax
     movw 4(%bx), %cx
@@ -35,7 +31,7 @@
     pushw %bx
     movw %ss, %bx               // SS is the program's data segment
     movw %bx, %ds
-    movl 4(%esp), %ebx
+    movl 36(%esp), %ebx         // the block again: EAX as pushal left it, under BX, DS, ES, DS
     movw %ax, 0(%bx)
     popw 2(%bx)
     movw %cx, 4(%bx)
@@ -44,14 +40,10 @@
     movw %di, 10(%bx)
     popw 12(%bx)
     movw %es, 14(%bx)
-    addl $4, %esp
     cld
     popw %es
     popw %ds
-    popl %edi
-    popl %esi
-    popl %ebx
-    popl %ebp
+    popal
     retl
     .endm
 

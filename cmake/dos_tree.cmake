@@ -19,14 +19,15 @@ add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-mregparm=3> $<$<COMPILE_LANGUAGE:
 set(CMAKE_INTERPROCEDURAL_OPTIMIZATION ON)
 
 # add_dos_program(NAME SOURCES file... [LIBRARIES library...] [HEAP_SIZE bytes]
-#                 [STACK_SIZE bytes] [OUTPUT_DIRECTORY dir])
+#                 [STACK_SIZE bytes] [FILES count] [OUTPUT_DIRECTORY dir])
 # Makes NAME.COM from the sources, the libraries and the run time, with a link map NAME.map
-# beside it. The heap defaults to 2048 bytes and the stack to 4096 (runtime/dos/com.ld).
+# beside it. The heap defaults to 2048 bytes and the stack to 4096; FILES, the number of files
+# that may be open at once, each with a 512-byte buffer, to 4 (runtime/dos/com.ld).
 #
 # The link gives an ELF file, NAME.elf, and the .COM image is its loaded bytes: the linker drops
 # every function and object that nothing uses only when it writes ELF, not a flat binary.
 function(add_dos_program name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "HEAP_SIZE;STACK_SIZE;OUTPUT_DIRECTORY"
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "HEAP_SIZE;STACK_SIZE;FILES;OUTPUT_DIRECTORY"
                         "SOURCES;LIBRARIES")
   if(NOT arg_OUTPUT_DIRECTORY)
     set(arg_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
@@ -46,6 +47,9 @@ function(add_dos_program name)
   endif()
   if(DEFINED arg_STACK_SIZE)
     target_link_options(${name} PRIVATE -Wl,--defsym,__stack_size=${arg_STACK_SIZE})
+  endif()
+  if(DEFINED arg_FILES)
+    target_link_options(${name} PRIVATE -Wl,--defsym,__file_streams=${arg_FILES})
   endif()
 endfunction()
 

@@ -25,6 +25,7 @@ DOS build, build/dos/) and in its fixtures/ folder.
 """
 
 import os
+import re
 import resource
 import shutil
 import signal
@@ -89,6 +90,29 @@ def find_program(name):
         if (folder / file_name).is_file():
             return folder / file_name
     raise DosError(f"{file_name} is not in {root} or its fixtures folder")
+
+
+def map_symbol(program, symbol):
+    """The value of a symbol of the link (such as __stack_top) from the program's link map."""
+    map_text = find_program(program).with_suffix(".map").read_text()
+    found = re.search(r"(0x[0-9a-f]+)\s+" + re.escape(symbol) + " = ", map_text)
+    if not found:
+        raise DosError(f"{symbol} is not in the link map of {program}")
+    return int(found.group(1), 16)
+
+
+STACK_MARGIN = 512
+"""Bytes of each stack of a program that its deepest use in DOSBox must leave free: room for what
+a real DOS and BIOS put on the caller's stack, and for hardware interrupts and the resident
+programs that they run, which DOSBox, answering DOS and the BIOS in its own code, does not show."""
+
+
+def stack_used(output, low, high):
+    """The bytes used of the stack from low to high, from RUNNER's line for its option /S."""
+    found = re.search(rf"runner: stack {low} to {high}, (\d+) bytes used".encode(), output)
+    if not found:
+        raise DosError(f"RUNNER measured no stack from {low} to {high}: {output!r}")
+    return int(found.group(1))
 
 
 class Result:

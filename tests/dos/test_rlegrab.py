@@ -67,8 +67,23 @@ def programs():
 
 def paragraphs_kept():
     """What RLEGRAB.COM keeps of its memory block, from its link map."""
-    map_text = dosbox.find_program("RLEGRAB").with_suffix(".map").read_text()
-    return int(re.search(r"(0x[0-9a-f]+)\s+__paragraphs_kept = ", map_text).group(1), 16)
+    return dosbox.map_symbol("RLEGRAB", "__paragraphs_kept")
+
+
+HANDLER_STACK = 1024
+
+
+def stacks():
+    """RLEGRAB.COM's two stacks: the handler stack just above the heap, the main stack above it
+    up to the top of what the program keeps."""
+    handler_low = dosbox.map_symbol("RLEGRAB", "__heap_end")
+    return [(handler_low, handler_low + HANDLER_STACK),
+            (handler_low + HANDLER_STACK, dosbox.map_symbol("RLEGRAB", "__stack_top"))]
+
+
+def measuring_stacks():
+    """RUNNER's options that measure the deepest use of both stacks."""
+    return [str(word) for low, high in stacks() for word in ("/S", low, high)]
 
 
 class Case:
@@ -129,7 +144,9 @@ class Captures(unittest.TestCase):
         cases = [
             # the case, the picture that the host captures of the last screen, the captures
             # A request that comes during the capture starts no second one inside it.
-            (Case(["P0.RLE"], "4.1 R"), reference(4, 1), 1),
+            # The stacks are measured where they go deepest: a request during a capture, the
+            # message of a cut capture.
+            (Case(["P0.RLE"], "4.1 R", runner=measuring_stacks()), reference(4, 1), 1),
             (Case(["-x", "0", "-y", "0", "P1.RLE"], "5.1 P"), reference(5, 1, ["-x", "0", "-y", "0"]), 1),
             (Case(["-h", "P2.RLE"], "6.1 P"), reference(6, 1, ["-h"]), 1),
             (Case(["-hw", "P3.RLE"], "6.1 P"), reference(6, 1, ["-hw"]), 1),
@@ -139,7 +156,7 @@ class Captures(unittest.TestCase):
             (Case(["P5.RLE"], "4.1 P 5.3 P"), reference(5, 3), 2),
             # A cut capture, then a whole one: no word of the cut.
             (Case(["P6.RLE"], "4.2 P 4.3 P"), reference(4, 3), 2),
-            (Case(["P7.RLE"], "4.2 P"), (cut_picture, cut_rows), 1),
+            (Case(["P7.RLE"], "4.2 P", runner=measuring_stacks()), (cut_picture, cut_rows), 1),
             (Case(["P8.RLE"], ""), (EMPTY_PICTURE, 192), 0),
         ]
         # The free memory that the nested shell sees without RLEGRAB.COM in between.
@@ -149,10 +166,17 @@ class Captures(unittest.TestCase):
                                  {"COMSPEC": NESTED, "ACTIONS": "6.3 P P", "LOG": "NF.TXT"})
 
         self.assertNotEqual(reference(4, 1)[0], reference(5, 3)[0])
+        deepest = [0, 0]
         for index, ((case, (picture, rows), captures), (output, log)) in enumerate(zip(cases, seen)):
             with self.subTest(args=case.args, actions=case.actions):
                 cut = (f"Picture too detailed, only the top {rows} of 192 rows kept!\r\n" if rows < 192
                        else "")
+                if "/S" in case.runner:
+                    for which, (low, high) in enumerate(stacks()):
+                        used = dosbox.stack_used(output.encode("latin-1"), low, high)
+                        self.assertLessEqual(used + dosbox.STACK_MARGIN, high - low, (low, high))
+                        deepest[which] = max(deepest[which], used)
+                    output = re.sub(r"runner: stack .*\r\n", "", output)
                 self.assertEqual(output, cut + WRITTEN + KEPT.format(0))
                 self.assertEqual(result.files[case.args[-1]], picture)
                 self.check_log(log, captures)
@@ -171,6 +195,9 @@ class Captures(unittest.TestCase):
         self.assertLess(resident, paragraphs_kept() + 64)
         print(f"\nresident while the nested shell runs: {resident} paragraphs ({resident * 16} bytes), "
               f"of which the program's block {paragraphs_kept() * 16} bytes")
+        (handler_low, handler_high), (main_low, main_high) = stacks()
+        print(f"deepest stack use: handler stack {deepest[0]} of {handler_high - handler_low} bytes, "
+              f"main stack {deepest[1]} of {main_high - main_low} bytes")
 
 
 class Ends(unittest.TestCase):

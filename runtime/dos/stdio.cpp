@@ -258,56 +258,44 @@ int puts(const char* text) {
 int vfprintf(FILE* stream, const char* format, va_list arguments) {
     int written = 0;
     bool ok = true;
-    auto put = [&](char c) {
-        ok = ok && put_character(stream, uint8_t(c));
-        ++written;
-    };
-    auto put_text = [&](const char* t) {
-        while (*t != 0) put(*t++);
-    };
     for (const char* f = format; *f != 0; ++f) {
-        if (*f != '%') {
-            put(*f);
-            continue;
-        }
-        const char* start = f++;
-        if (*f == 'l') ++f;
+        // Each turn puts out one piece: a character of the format, or one conversion.
+        const char* piece = f;
+        size_t length = 1;
         char digits[12];
-        char* d = digits + sizeof digits;
-        *--d = 0;
-        switch (*f) {
-            case 's': {
-                const char* s = va_arg(arguments, const char*);
-                put_text(s != nullptr ? s : "(null)");
-                break;
-            }
-            case 'c':
-                put(char(va_arg(arguments, int)));
-                break;
-            case '%':
-                put('%');
-                break;
-            case 'd':
-            case 'u':
-            case 'x': {
+        if (*f == '%') {
+            const char* start = f++;
+            if (*f == 'l') ++f;
+            char conversion = *f;
+            if (conversion == 's') {
+                piece = va_arg(arguments, const char*);
+                if (piece == nullptr) piece = "(null)";
+                length = strlen(piece);
+            } else if (conversion == 'c') {
+                digits[0] = char(va_arg(arguments, int));
+                piece = digits;
+            } else if (conversion == 'd' || conversion == 'u' || conversion == 'x') {
                 uint32_t value = va_arg(arguments, unsigned);
-                bool negative = *f == 'd' && int32_t(value) < 0;
+                bool negative = conversion == 'd' && int32_t(value) < 0;
                 if (negative) value = 0u - value;
-                uint32_t base = *f == 'x' ? 16 : 10;
+                uint32_t base = conversion == 'x' ? 16 : 10;
+                char* d = digits + sizeof digits;
                 do {
                     *--d = "0123456789abcdef"[value % base];
                     value /= base;
                 } while (value != 0);
                 if (negative) *--d = '-';
-                put_text(d);
-                break;
-            }
-            default:
+                piece = d;
+                length = size_t(digits + sizeof digits - d);
+            } else if (conversion != '%') {
                 // Not a conversion of this run time: shown as it stands.
-                for (; start <= f && *start != 0; ++start) put(*start);
-                if (*f == 0) --f;
-                break;
+                piece = start;
+                length = size_t(f - start) + (conversion != 0 ? 1 : 0);
+                if (conversion == 0) --f;
+            }
         }
+        written += int(length);
+        for (size_t i = 0; i < length && ok; ++i) ok = put_character(stream, uint8_t(piece[i]));
     }
     if (!finish_output(stream) || !ok) return -1;
     return written;

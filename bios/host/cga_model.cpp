@@ -131,9 +131,11 @@ void cga_video_interrupt(registers* regs) {
 
 void int86(int16_t interrupt, registers* regs) {
     if (interrupt != video_interrupt) return;
+    // Without a view the call costs what the model's answer costs; it is the capture's inner loop.
+    if (!presenter) return cga_video_interrupt(regs);
     const registers asked = *regs;
     cga_video_interrupt(regs);
-    if (presenter) presenter(&asked);
+    presenter(&asked);
 }
 
 void cga_set_presenter(cga_presenter view) { presenter = view; }

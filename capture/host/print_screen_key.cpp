@@ -13,27 +13,25 @@ constexpr long release_event = 3;
 
 // Where in ESC [ key ; modifiers : event u the scanner is.
 enum phase { idle, after_escape, in_key, in_modifiers, in_event };
+enum number { key, modifiers, event };
 
-constexpr int most_key_digits = 5;
-constexpr int most_modifier_digits = 3;
-constexpr int most_event_digits = 1;
+// The three numbers in turn: how many digits each may have, and the byte that leads on to the
+// next one (none after the event type).
+struct number_rule {
+    int most_digits;
+    char next;
+};
+constexpr number_rule number_rules[] = {{5, ';'}, {3, ':'}, {1, '\0'}};
 
 void hold(key_scanner* scanner, char byte, int next_phase) {
     scanner->held[scanner->held_count++] = byte;
     scanner->phase = next_phase;
 }
 
-bool add_digit(long* number, char byte, int* digits, int most) {
-    if (byte < '0' || byte > '9' || *digits == most) return false;
-    *number = *number * 10 + (byte - '0');
-    ++*digits;
-    return true;
-}
-
 bool is_the_key(const key_scanner* scanner) {
-    if (scanner->key == print_screen_code) return true;
-    long bits = scanner->modifiers - 1;  // the protocol sends 1 + the modifier bits
-    return scanner->key == backslash_code && (bits & ~lock_bits) == control_bit;
+    if (scanner->numbers[key] == print_screen_code) return true;
+    long bits = scanner->numbers[modifiers] - 1;  // the protocol sends 1 + the modifier bits
+    return scanner->numbers[key] == backslash_code && (bits & ~lock_bits) == control_bit;
 }
 
 }  // namespace
@@ -41,9 +39,10 @@ bool is_the_key(const key_scanner* scanner) {
 void reset_key_scanner(key_scanner* scanner) {
     scanner->held_count = 0;
     scanner->phase = idle;
-    scanner->key = 0;
-    scanner->modifiers = 1;
-    scanner->event = 1;
+    // A number left out has the protocol's default: no modifiers, a press.
+    scanner->numbers[key] = 0;
+    scanner->numbers[modifiers] = 1;
+    scanner->numbers[event] = 1;
     scanner->digits = 0;
 }
 
@@ -71,38 +70,26 @@ bool scan_key_byte(key_scanner* scanner, char byte, char* pass, int* pass_count)
             }
             break;
         case in_key:
-            if (add_digit(&scanner->key, byte, &scanner->digits, most_key_digits)) {
-                hold(scanner, byte, in_key);
-                return false;
-            }
-            if (scanner->digits > 0 && byte == ';') {
-                scanner->modifiers = 0;
-                scanner->digits = 0;
-                hold(scanner, byte, in_modifiers);
-                return false;
-            }
-            if (scanner->digits > 0 && byte == 'u') goto complete;
-            break;
         case in_modifiers:
-            if (add_digit(&scanner->modifiers, byte, &scanner->digits, most_modifier_digits)) {
-                hold(scanner, byte, in_modifiers);
+        case in_event: {
+            int field = scanner->phase - in_key;
+            const number_rule& rule = number_rules[field];
+            if (byte >= '0' && byte <= '9' && scanner->digits < rule.most_digits) {
+                long* value = &scanner->numbers[field];
+                *value = (scanner->digits == 0 ? 0 : *value * 10) + (byte - '0');
+                ++scanner->digits;
+                hold(scanner, byte, scanner->phase);
                 return false;
             }
-            if (scanner->digits > 0 && byte == ':') {
-                scanner->event = 0;
+            if (scanner->digits == 0) break;
+            if (rule.next != '\0' && byte == rule.next) {
                 scanner->digits = 0;
-                hold(scanner, byte, in_event);
+                hold(scanner, byte, scanner->phase + 1);
                 return false;
             }
-            if (scanner->digits > 0 && byte == 'u') goto complete;
+            if (byte == 'u') goto complete;
             break;
-        case in_event:
-            if (add_digit(&scanner->event, byte, &scanner->digits, most_event_digits)) {
-                hold(scanner, byte, in_event);
-                return false;
-            }
-            if (scanner->digits > 0 && byte == 'u') goto complete;
-            break;
+        }
     }
     // Not the key after all: what was held goes on as it came, and the byte starts afresh.
     release_held_bytes(scanner, pass, pass_count);
@@ -110,7 +97,7 @@ bool scan_key_byte(key_scanner* scanner, char byte, char* pass, int* pass_count)
 
 complete:
     if (is_the_key(scanner)) {
-        bool pressed = scanner->event != release_event;
+        bool pressed = scanner->numbers[event] != release_event;
         reset_key_scanner(scanner);
         return pressed;
     }

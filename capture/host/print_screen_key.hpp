@@ -19,8 +19,8 @@ struct key_scanner {
     char held[key_sequence_room];
     int held_count;
     int phase;
-    long key, modifiers, event;
-    int digits;
+    long numbers[3];  // of ESC [ key ; modifiers : event u, in that order
+    int digits;       // of the number being read
 };
 
 // A scanner that holds nothing.

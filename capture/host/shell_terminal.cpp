@@ -27,8 +27,10 @@ constexpr size_t waiting_room = 4 * chunk;
 // How long the start of a key sequence is held for its next byte: longer than the gaps inside
 // one sequence, short enough that a lone Escape key is not felt to lag.
 constexpr int hold_ms = 25;
-// What the shell wrote before it ended is passed on, up to this much.
+// What the shell wrote before it ended is passed on, up to this much, as long as the next part
+// comes within the wait.
 constexpr int last_output_chunks = 16;
+constexpr int last_output_wait_ms = 50;
 
 struct termios user_mode;
 volatile sig_atomic_t window_changed = 0;
@@ -230,7 +232,10 @@ void run_relay(relay* r) {
         if (ready[1].revents & POLLOUT) write_waiting_keys(r);
         if (ready[2].revents & (POLLIN | POLLHUP | POLLERR)) read_keyboard(r);
     }
-    for (int i = 0; i < last_output_chunks && r->shell_open && pass_output(r); ++i) {
+    // The shell's last output may still be on its way through the pseudo-terminal.
+    for (int i = 0; i < last_output_chunks && r->shell_open; ++i) {
+        pollfd ready = {r->shell, POLLIN, 0};
+        if (poll(&ready, 1, last_output_wait_ms) != 1 || !pass_output(r)) break;
     }
 }
 

@@ -62,12 +62,12 @@ FILE* program_stdout = nullptr;
 pthread_t watcher;
 std::atomic<bool> stopping{false};
 
-bool shown = false;       // the alternate screen is on
-bool broken = false;      // the terminal has stopped taking output: draw no more
-cga_state drawn;          // the screen as it was last drawn
+bool shown = false;   // the alternate screen is on
+bool broken = false;  // the terminal has stopped taking output: draw no more
+cga_state drawn;      // the screen as it was last drawn
 int drawn_columns = 0, drawn_rows = 0;
-int text_row = 0;         // of the terminal, from 0: the line below the frame
-int text_column = 0;      // the cursor's column, where the text line's text starts
+int text_row = 0;                // of the terminal, from 0: the line below the frame
+int text_column = 0;             // the cursor's column, where the text line's text starts
 char text_line[text_line_room];  // what the program wrote there since
 int text_length = 0;
 uint8_t pixels[frame_pixels_room];
@@ -194,14 +194,15 @@ GString* render(const cga_state* state, frame_size frame, int cell_width, int ce
     chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
     ChafaSymbolMap* symbols = chafa_symbol_map_new();
     chafa_symbol_map_add_by_tags(
-        symbols, graphics.unicode
-                     ? ChafaSymbolTags(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID | CHAFA_SYMBOL_TAG_BLOCK)
-                     : CHAFA_SYMBOL_TAG_ASCII);
+        symbols, graphics.unicode ? ChafaSymbolTags(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID |
+                                                    CHAFA_SYMBOL_TAG_BLOCK)
+                                  : CHAFA_SYMBOL_TAG_ASCII);
     chafa_canvas_config_set_symbol_map(config, symbols);
     ChafaCanvas* canvas = chafa_canvas_new(config);
     GString* text = nullptr;
     if (canvas) {
-        chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, pixels, width, height, width * 4);
+        chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, pixels, width, height,
+                                     width * 4);
         text = chafa_canvas_print(canvas, term_info);
         chafa_canvas_unref(canvas);
     }
@@ -425,8 +426,7 @@ void set_text_cursor(uint8_t column) {
     pthread_mutex_lock(&lock);
     text_column = column;
     text_length = 0;
-    if (frame_is_stale())
-        draw(false);
+    if (frame_is_stale()) draw(false);
     place_cursor_on_text_line();
     pthread_mutex_unlock(&lock);
 }
@@ -474,7 +474,9 @@ frame_size fit_frame(int terminal_columns, int terminal_rows, int cell_width, in
 bool frame_pixels(const cga_state* state, uint8_t* rgba, int* width, int* height) {
     int columns = cga_raster_width(state->mode);
     if (columns == 0) return false;
-    const uint32_t* colours = state->mode == 4 ? mode_4_colours : state->mode == 5 ? mode_5_colours : mode_6_colours;
+    const uint32_t* colours = state->mode == 4   ? mode_4_colours
+                              : state->mode == 5 ? mode_5_colours
+                                                 : mode_6_colours;
     for (int row = 0; row < cga_raster_height; ++row) {
         for (int column = 0; column < columns; ++column) {
             uint32_t colour = colours[cga_pixel(state, uint16_t(row), uint16_t(column))];

@@ -20,6 +20,8 @@ from pathlib import Path
 
 PROMPT = "ready$ "
 WAIT_SECONDS = 15
+# The test's server is its own even when the tests run inside another tmux.
+_OUTSIDE_TMUX = {name: value for name, value in os.environ.items() if name not in ("TMUX", "TMUX_PANE")}
 
 
 class Screen:
@@ -74,12 +76,13 @@ class Terminal:
 
     def __exit__(self, *exception):
         if self.socket.exists():
-            subprocess.run(["tmux", "-S", str(self.socket), "kill-server"], capture_output=True, timeout=WAIT_SECONDS)
+            subprocess.run(["tmux", "-S", str(self.socket), "kill-server"], capture_output=True,
+                           timeout=WAIT_SECONDS, env=_OUTSIDE_TMUX)
         shutil.rmtree(self.folder, ignore_errors=True)
 
     def _tmux(self, *arguments):
         result = subprocess.run(["tmux", "-S", str(self.socket), "-f", os.devnull, *arguments],
-                                capture_output=True, text=True, timeout=WAIT_SECONDS)
+                                capture_output=True, text=True, timeout=WAIT_SECONDS, env=_OUTSIDE_TMUX)
         if result.returncode != 0:
             raise AssertionError(f"tmux {' '.join(arguments)}: {result.stderr}")
         return result.stdout

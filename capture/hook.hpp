@@ -15,8 +15,11 @@ constexpr int16_t print_screen_vector = 5;
 
 // Makes handler the handler of the interrupt vector, run on a private stack of stack_size bytes
 // (raised to 128 when smaller, and on the host to the platform's minimum for a signal stack).
-// A request that comes while the handler runs is held until it has returned, never nested.
-// Ends the program with a non-zero status when the hook cannot be put in place.
+// A request that comes while the handler runs never starts it a second time inside itself: the
+// host holds it until the handler has returned; DOS drops it, since the interrupted program,
+// and with it the screen, waits until the handler has returned, so it would see the same screen.
+// The hook goes when the program ends, however it ends. Ends the program with a non-zero status
+// when the hook cannot be put in place.
 void install_interrupt_handler(interrupt_handler handler, uint16_t stack_size, int16_t vector);
 
 // Gives the vector back to the handler it had before install_interrupt_handler. From then on

@@ -15,6 +15,11 @@ processes that this module started are ended, by their process id.
         session.press("Return")
     session.result.status
 
+Several programs run in turn in one DOSBox, each with its own arguments, standard streams and
+ERRORLEVEL, when the session is given a list of steps (a DOSBox start costs more than a run):
+
+    results = dosbox.run([dosbox.Step("RLESHOW", []), dosbox.Step("VMODE")])
+
 Programs are found by name in the folder that the environment variable DOS_PROGRAMS names (the
 DOS build, build/dos/) and in its fixtures/ folder.
 """
@@ -30,12 +35,22 @@ import time
 import zlib
 from pathlib import Path
 
-# Names that the harness itself puts in C:; they are left out of Result.files.
+# Names that the harness itself puts in C:; they are left out of Result.files. Each step of a
+# session has its own standard input, standard output and status file.
 _BATCH = "_RUN.BAT"
-_STDIN = "_IN.TXT"
-_STDOUT = "_OUT.TXT"
-_STATUS = "_STATUS.TXT"
-_OWN_FILES = {_BATCH, _STDIN, _STDOUT, _STATUS}
+
+
+def _stdin_file(step):
+    return f"_IN{step}.TXT"
+
+
+def _stdout_file(step):
+    return f"_OUT{step}.TXT"
+
+
+def _status_file(step):
+    return f"_ST{step}.TXT"
+
 
 _CONFIG = """\
 [sdl]
@@ -45,7 +60,7 @@ output=surface
 machine=cga
 captures={captures}
 [cpu]
-cycles=max
+cycles={cycles}
 [mixer]
 nosound=true
 [speaker]
@@ -101,29 +116,49 @@ class Picture:
         return self.rows[y][x]
 
 
-def _batch_file(command, before, env, stdin, stdout):
+class Step:
+    """One program of a session that runs several in turn: program, args, stdin and stdout as
+    Session takes them for one program."""
+
+    def __init__(self, program, args=(), *, stdin=b"", stdout=True):
+        self.program = Path(program) if os.sep in str(program) else find_program(program)
+        self.args = args if isinstance(args, str) else " ".join(args)
+        self.stdin = stdin
+        self.stdout = stdout
+
+    def __str__(self):
+        return self.program.stem.upper() + (" " + self.args if self.args else "")
+
+
+def _batch_file(steps, before, env):
     lines = ["@echo off", *before]
     for name, value in (env or {}).items():
         lines.append(f"SET {name}={value}")
-    if stdin is not None:
-        command += f" <{_STDIN}"
-    if stdout:
-        command += f" >{_STDOUT}"
-    lines.append(command)
-    # IF ERRORLEVEL n holds for every status of n or more: the first match from the top is it.
-    for status in range(255, 0, -1):
-        lines.append(f"if errorlevel {status} goto s{status}")
-    lines += [f"echo 0>{_STATUS}", "goto done"]
-    for status in range(255, 0, -1):
-        lines += [f":s{status}", f"echo {status}>{_STATUS}", "goto done"]
-    lines += [":done", "exit"]
+    for index, step in enumerate(steps):
+        command = str(step)
+        if step.stdin is not None:
+            command += f" <{_stdin_file(index)}"
+        if step.stdout:
+            command += f" >{_stdout_file(index)}"
+        lines.append(command)
+        # IF ERRORLEVEL n holds for every status of n or more: the first match from the top is
+        # it. Labels stay within the 8 characters that DOS tells apart.
+        status_file = _status_file(index)
+        for status in range(255, 0, -1):
+            lines.append(f"if errorlevel {status} goto s{index}_{status}")
+        lines += [f"echo 0>{status_file}", f"goto e{index}"]
+        for status in range(255, 0, -1):
+            lines += [f":s{index}_{status}", f"echo {status}>{status_file}", f"goto e{index}"]
+        lines.append(f":e{index}")
+    lines.append("exit")
     return ("\r\n".join(lines) + "\r\n").encode("latin-1")
 
 
 class Session:
-    """One run of one program in DOSBox, started on entering and ended on leaving.
+    """One run of DOSBox, started on entering and ended on leaving, with one program or several.
 
-    program   a name for find_program, or a path to a .COM file
+    program   a name for find_program, or a path to a .COM file; or a list of Steps, run in turn
+              (args, stdin and stdout are then each Step's own)
     args      a list of arguments joined with single blanks, or a string used as the command
               tail exactly as it stands (for tabs and runs of blanks)
     env       SET lines before the program: {name: value}; note that SET makes names upper case
@@ -136,21 +171,27 @@ class Session:
     file_size_limit  bytes past which no file on C: grows: writes come up short, as on a
               full disk
     timeout   seconds for the whole run; past it the run is ended and DosError raised
+    cycles    DOSBox's [cpu] cycles: "max", or "fixed N" for a repeatable speed
+
+    After the session, result is the last step's Result and results holds one for each step;
+    files are those on C: at the end.
     """
 
     def __init__(self, program, args=(), *, env=None, before=(), stdin=b"", stdout=True,
-                 files=None, display=False, file_size_limit=None, timeout=60):
-        self.program = Path(program) if os.sep in str(program) else find_program(program)
-        self.args = args if isinstance(args, str) else " ".join(args)
+                 files=None, display=False, file_size_limit=None, timeout=60, cycles="max"):
+        if isinstance(program, (list, tuple)):
+            self.steps = list(program)
+        else:
+            self.steps = [Step(program, args, stdin=stdin, stdout=stdout)]
         self.env = env
         self.before = list(before)
-        self.stdin = stdin
-        self.stdout = stdout
         self.files = files or {}
         self.display = display
         self.file_size_limit = file_size_limit
         self.timeout = timeout
+        self.cycles = cycles
         self.result = None
+        self.results = []
         self._folder = None
         self._xvfb = None
         self._dosbox = None
@@ -182,18 +223,19 @@ class Session:
         self._captures = self._folder / "captures"
         drive.mkdir()
         self._captures.mkdir()
-        shutil.copy(self.program, drive / self.program.name.upper())
+        for step in self.steps:
+            shutil.copy(step.program, drive / step.program.name.upper())
         for name, content in self.files.items():
             if isinstance(content, Path):
                 shutil.copy(content, drive / name)
             else:
                 (drive / name).write_bytes(content)
-        if self.stdin is not None:
-            (drive / _STDIN).write_bytes(self.stdin)
-        command = self.program.stem.upper() + (" " + self.args if self.args else "")
-        (drive / _BATCH).write_bytes(_batch_file(command, self.before, self.env, self.stdin, self.stdout))
+        for index, step in enumerate(self.steps):
+            if step.stdin is not None:
+                (drive / _stdin_file(index)).write_bytes(step.stdin)
+        (drive / _BATCH).write_bytes(_batch_file(self.steps, self.before, self.env))
         config = self._folder / "dosbox.conf"
-        config.write_text(_CONFIG.format(captures=self._captures))
+        config.write_text(_CONFIG.format(captures=self._captures, cycles=self.cycles))
 
         environment = dict(os.environ, SDL_AUDIODRIVER="dummy")
         if self.display:
@@ -239,22 +281,32 @@ class Session:
             if reader is not None:
                 os.close(reader)
 
+    def _what(self):
+        return " then ".join(map(str, self.steps))
+
     def finish(self):
-        """Waits for the program and DOSBox to end and returns the Result."""
+        """Waits for the programs and DOSBox to end; returns the last step's Result and keeps
+        every step's in results."""
         try:
             self._dosbox.wait(timeout=max(0.0, self._deadline - time.monotonic()))
         except subprocess.TimeoutExpired:
-            raise DosError(f"{self.program.name} {self.args} did not end within {self.timeout} s"
+            raise DosError(f"{self._what()} did not end within {self.timeout} s"
                            f"{self._log_tail()}") from None
-        status_file = self._drive / _STATUS
-        if not status_file.exists():
-            raise DosError(f"the batch file did not record a status{self._log_tail()}")
-        status = int(status_file.read_bytes().split()[0])
-        stdout = (self._drive / _STDOUT).read_bytes() if self.stdout else b""
+        own = {_BATCH} | {step.program.name.upper() for step in self.steps}
+        for index in range(len(self.steps)):
+            own |= {_stdin_file(index), _stdout_file(index), _status_file(index)}
         files = {path.name.upper(): path.read_bytes() for path in self._drive.iterdir()
-                 if path.is_file() and path.name.upper() not in _OWN_FILES}
-        files.pop(self.program.name.upper(), None)
-        return Result(status, stdout, files)
+                 if path.is_file() and path.name.upper() not in own}
+        self.results = []
+        for index, step in enumerate(self.steps):
+            status_file = self._drive / _status_file(index)
+            if not status_file.exists():
+                raise DosError(f"the batch file did not record a status for {step}"
+                               f"{self._log_tail()}")
+            status = int(status_file.read_bytes().split()[0])
+            stdout = (self._drive / _stdout_file(index)).read_bytes() if step.stdout else b""
+            self.results.append(Result(status, stdout, files))
+        return self.results[-1]
 
     def _log_tail(self):
         try:
@@ -278,7 +330,7 @@ class Session:
     def _remaining(self):
         left = self._deadline - time.monotonic()
         if left <= 0:
-            raise DosError(f"{self.program.name} {self.args}: the time limit of {self.timeout} s "
+            raise DosError(f"{self._what()}: the time limit of {self.timeout} s "
                            f"passed{self._log_tail()}")
         return left
 
@@ -293,6 +345,10 @@ class Session:
                 raise DosError(f"{name} did not appear{self._log_tail()}")
             self._remaining()
             time.sleep(0.05)
+
+    def wait_for_step(self, index):
+        """Waits until step index (from 0) has ended and its ERRORLEVEL is recorded."""
+        self.wait_for_file(_status_file(index))
 
     def _xdotool(self, *arguments):
         if self._x_display is None:
@@ -335,10 +391,11 @@ class Session:
 
 
 def run(program, args=(), **options):
-    """Runs a program headless to its end: Session's arguments, without display."""
+    """Runs a program headless to its end: Session's arguments, without display. Given a list
+    of Steps, runs them in turn and returns a Result for each."""
     with Session(program, args, **options) as session:
         pass
-    return session.result
+    return session.results if isinstance(program, (list, tuple)) else session.result
 
 
 def read_png(data):

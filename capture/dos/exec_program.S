@@ -1,0 +1,44 @@
+// DOS EXEC for the nested shell, with the caller's registers kept across it.
+
+    .code16
+    .text
+// exec_program (exec_program.hpp). Early DOS versions give back no register but CS and IP, so
+// the stack is found again through CS, and everything that the caller keeps is restored from it.
+    .globl exec_program
+exec_program:
+    pushl %ebp
+    pushl %ebx
+    pushl %esi
+    pushl %edi
+    pushw %ds
+    pushw %es
+    pushw %fs
+    pushw %gs
+    movl 28(%esp), %edx         // the program's name, in DS
+    movl 32(%esp), %ebx         // the parameter block, in ES
+    movl %esp, %cs:exec_saved_esp
+    movw %ss, %cs:exec_saved_ss
+    movw $0x4B00, %ax
+    int $0x21
+    movw %cs:exec_saved_ss, %ss
+    movl %cs:exec_saved_esp, %esp
+    popw %gs                    // the carry flag that DOS set survives up to the jc below
+    popw %fs
+    popw %es
+    popw %ds
+    popl %edi
+    popl %esi
+    popl %ebx
+    popl %ebp
+    cld
+    jc 1f
+    xorl %eax, %eax
+1:  movzwl %ax, %eax
+    retl
+
+    .bss
+    .p2align 2
+exec_saved_esp:
+    .long 0
+exec_saved_ss:
+    .word 0

@@ -1,0 +1,16 @@
+// DOS function 4Bh, load and execute (AL = 0), as the nested shell uses it.
+#pragma once
+
+#include <stdint.h>
+
+struct [[gnu::packed]] exec_parameters {
+    uint16_t environment;  // 0: the program gets a copy of the caller's environment
+    uint16_t tail_offset, tail_segment;
+    uint16_t first_fcb_offset, first_fcb_segment;
+    uint16_t second_fcb_offset, second_fcb_segment;
+};
+
+// Runs the program named by the NUL-terminated path and waits until it ends: 0 when it ran,
+// otherwise the error code with which DOS refused to start it. Whatever DOS leaves in the
+// registers, the caller gets its own back, its stack included.
+extern "C" uint16_t exec_program(const char* program, const exec_parameters* parameters);

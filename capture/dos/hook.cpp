@@ -1,0 +1,196 @@
+// The print-screen hook and the nested shell on DOS.
+//
+// The hook: the interrupt vector points at an entry stub taken from the heap, whose few bytes of
+// code jump to the common entry (interrupt_entry.S); that moves onto the handler stack above the
+// heap and calls the handler. While the vector is hooked, the terminate address in the program
+// segment prefix leads through a routine that puts the previous handler back first, so that no
+// end of the program, DOS's own aborts included, leaves the vector pointing into memory that
+// DOS has taken back.
+//
+// The nested shell: DOS EXEC of the interpreter that COMSPEC names, with the tail "/C command".
+#include "capture/hook.hpp"
+
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "capture/dos/exec_program.hpp"
+#include "runtime/dos/dos_call.hpp"
+
+// Placed by com.ld: the handler stack lies in the kept memory between the heap and the main
+// stack, which keeps main_stack_room bytes below the top (capture/dos/CMakeLists.txt makes the
+// program's stack that much larger than the handler stack).
+extern "C" char __heap_end[];
+extern "C" char __stack_top[];
+extern "C" const volatile uint8_t dos_psp[256];
+
+// interrupt_entry.S
+extern "C" void interrupt_entry();
+extern "C" void terminate_door();
+extern "C" uint32_t hooked_previous_vector;
+extern "C" uint32_t previous_terminate;
+extern "C" uint16_t hooked_vector_slot;
+
+namespace {
+
+// What the vector points at. The common entry reads the fields after the code at the offsets
+// that interrupt_entry.S names.
+struct [[gnu::packed]] entry_stub {
+    uint8_t code[8];  // pushl %ebx; movw $<this stub>, %bx; jmp interrupt_entry
+    interrupt_handler handler;
+    uint16_t stack_size;
+    uint16_t data_segment;
+    uint32_t interrupted_esp;  // the interrupted SS:SP while the handler runs (ESP whole)
+    uint16_t interrupted_ss;
+    uint8_t busy;  // the handler runs: a request now is dropped
+};
+static_assert(sizeof(interrupt_handler) == 4);
+static_assert(offsetof(entry_stub, handler) == 8);
+static_assert(offsetof(entry_stub, stack_size) == 12);
+static_assert(offsetof(entry_stub, data_segment) == 14);
+static_assert(offsetof(entry_stub, interrupted_esp) == 16);
+static_assert(offsetof(entry_stub, interrupted_ss) == 20);
+static_assert(offsetof(entry_stub, busy) == 22);
+
+constexpr uint16_t smallest_stack = 128;
+constexpr uint16_t main_stack_room = 4096;
+constexpr uint16_t terminate_address_at = 0x0A;
+constexpr uint16_t environment_at = 0x2C;
+// An environment block holds at most 32 KB.
+constexpr uint16_t environment_limit = 0x8000;
+// The interpreter is started only with this many paragraphs free (17,408 bytes).
+constexpr uint16_t shell_paragraphs_needed = 1088;
+
+bool installed = false;
+
+uint16_t program_segment() {
+    uint16_t segment;
+    asm("movw %%cs, %0" : "=r"(segment));
+    return segment;
+}
+
+uint32_t far_pointer(uint16_t segment, const void* offset) {
+    return uint32_t(segment) << 16 | uint16_t(uintptr_t(offset));
+}
+
+uint32_t read_far_dword(uint16_t segment, uint16_t offset) {
+    uint32_t value;
+    asm volatile("movw %1, %%fs\n\tmovl %%fs:(%2), %0" : "=r"(value) : "r"(segment), "b"(offset) : "memory");
+    return value;
+}
+
+// One 32-bit store: an interrupt comes before it or after it, never between two halves.
+void write_far_dword(uint16_t segment, uint16_t offset, uint32_t value) {
+    asm volatile("movw %0, %%fs\n\tmovl %1, %%fs:(%2)" : : "r"(segment), "r"(value), "b"(offset) : "memory");
+}
+
+[[noreturn]] void cannot_install(const char* reason) {
+    printf("Cannot install the print-screen hook: %s!\n", reason);
+    exit(1);
+}
+
+// The value of COMSPEC, copied to the heap; null when the environment has no entry whose name is
+// exactly COMSPEC, or when the heap has no room for the copy.
+char* comspec() {
+    uint16_t environment = uint16_t(dos_psp[environment_at] | dos_psp[environment_at + 1] << 8);
+    if (environment == 0) return nullptr;
+    static const char name[] = "COMSPEC=";
+    // NUL-terminated entries, then an empty one.
+    uint16_t at = 0;
+    while (at < environment_limit && far_byte(environment, at) != 0) {
+        uint16_t matched = 0;
+        while (name[matched] != 0 && far_byte(environment, at) == uint8_t(name[matched])) {
+            ++matched;
+            ++at;
+        }
+        uint16_t value = at;
+        while (at < environment_limit && far_byte(environment, at) != 0) ++at;
+        if (at == environment_limit) return nullptr;
+        if (name[matched] == 0) {
+            char* copy = static_cast<char*>(malloc(size_t(at - value) + 1));
+            if (copy == nullptr) return nullptr;
+            for (uint16_t i = 0; i < at - value; ++i) copy[i] = char(far_byte(environment, uint16_t(value + i)));
+            copy[at - value] = 0;
+            return copy;
+        }
+        ++at;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void install_interrupt_handler(interrupt_handler handler, uint16_t stack_size, int16_t vector) {
+    // The saved vector and the terminate routine serve one hook.
+    if (installed) cannot_install("it is in place already");
+    if (vector < 0 || vector > 255) cannot_install("there is no such interrupt");
+    uint16_t size = stack_size < smallest_stack ? smallest_stack : stack_size;
+    if (uintptr_t(__heap_end) + size + main_stack_room > uintptr_t(__stack_top))
+        cannot_install("no room for the handler stack");
+    entry_stub* stub = static_cast<entry_stub*>(malloc(sizeof(entry_stub)));
+    if (stub == nullptr) cannot_install("no memory for the entry stub");
+
+    uint16_t self = uint16_t(uintptr_t(stub));
+    uint16_t jump_from = uint16_t(self + sizeof stub->code);
+    uint16_t jump_by = uint16_t(uint16_t(uintptr_t(&interrupt_entry)) - jump_from);
+    const uint8_t code[sizeof stub->code] = {
+        0x66, 0x53,                                               // pushl %ebx
+        0xBB, uint8_t(self), uint8_t(self >> 8),                  // movw $stub, %bx
+        0xE9, uint8_t(jump_by), uint8_t(jump_by >> 8),            // jmp interrupt_entry
+    };
+    memcpy(stub->code, code, sizeof code);
+    stub->handler = handler;
+    stub->stack_size = size;
+    stub->data_segment = program_segment();
+    stub->interrupted_esp = 0;
+    stub->interrupted_ss = 0;
+    stub->busy = 0;
+
+    // The way out first, so that no end of the program finds the vector hooked without it.
+    hooked_vector_slot = uint16_t(vector * 4);
+    hooked_previous_vector = read_far_dword(0, hooked_vector_slot);
+    previous_terminate = read_far_dword(program_segment(), terminate_address_at);
+    write_far_dword(program_segment(), terminate_address_at,
+                    far_pointer(program_segment(), reinterpret_cast<const void*>(&terminate_door)));
+
+    write_far_dword(0, hooked_vector_slot, far_pointer(program_segment(), stub));
+    installed = true;
+}
+
+void remove_interrupt_handler(int16_t vector) {
+    if (!installed || hooked_vector_slot != uint16_t(vector * 4)) return;
+    // The terminate routine stays: at the end it writes the same previous handler again.
+    write_far_dword(0, hooked_vector_slot, hooked_previous_vector);
+    installed = false;
+}
+
+int16_t run_command(const char* command) {
+    // No block below 1 MB is that large, so the request fails and reports the largest in BX.
+    dos_registers probe = dos_call(0x4800, 0xFFF0);
+    uint16_t largest = probe.failed ? probe.bx : 0xFFF0;
+    if (largest < shell_paragraphs_needed) return -1;
+
+    // The count, "/C " and the command, then a carriage return; a tail holds 126 characters.
+    static char tail[128];
+    size_t length = 3 + strlen(command);
+    if (length > 126) return -1;
+    tail[0] = char(length);
+    memcpy(tail + 1, "/C ", 3);
+    memcpy(tail + 4, command, length - 3);
+    tail[1 + length] = '\r';
+
+    char* interpreter = comspec();
+    if (interpreter == nullptr) return -1;
+
+    // Unopened file control blocks with no drive and a blank name, for DOS to copy.
+    static const uint8_t blank_fcb[37] = {0, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    static exec_parameters parameters;
+    uint16_t segment = program_segment();
+    parameters = {0,
+                  uint16_t(uintptr_t(tail)), segment,
+                  uint16_t(uintptr_t(blank_fcb)), segment,
+                  uint16_t(uintptr_t(blank_fcb)), segment};
+    return int16_t(exec_program(interpreter, &parameters));
+}

@@ -1,0 +1,36 @@
+// capture_reference MODE SCREEN [OPTION...] FILE: the picture stream that RLEGRAB.COM should
+// write when the nested shell draws test screen SCREEN in video mode MODE and asks for a
+// capture, made on the host: the same drawing on the model of the adapter, the same command
+// line into the sampling settings, the same capture routine. Prints the rows that the capture
+// kept (192 when it was not cut).
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "bios/host/cga_model.hpp"
+#include "capture/capture.hpp"
+#include "capture/command_line.hpp"
+#include "format/picture_stream.hpp"
+#include "tests/dos/fixtures/test_screens.hpp"
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        fprintf(stderr, "usage: capture_reference MODE SCREEN [OPTION...] FILE\n");
+        return 2;
+    }
+    cga_use_process_memory();
+    if (!draw_test_screen(int16_t(atoi(argv[1])), int16_t(atoi(argv[2])))) {
+        fprintf(stderr, "capture_reference: no screen %s in mode %s\n", argv[2], argv[1]);
+        return 2;
+    }
+    // The options and the name follow SCREEN as they follow the program's name on its command line.
+    const char* name = read_command_line(argc - 2, argv + 2);
+    capture_picture();
+    FILE* file = fopen(name, "wb");
+    if (!file || fputs(opening_sequence, file) == EOF || fputs(capture_buffer, file) == EOF ||
+        fputs(closing_sequence, file) == EOF || fclose(file) != 0) {
+        fprintf(stderr, "capture_reference: cannot write %s\n", name);
+        return 1;
+    }
+    printf("%d\n", int(capture_rows_kept));
+    return 0;
+}

@@ -1,0 +1,214 @@
+"""RLEGRAB.COM in DOSBox. COMSPEC names the NESTED fixture, which checks the command tail it gets,
+draws test screens and raises the print-screen interrupt; RUNNER starts RLEGRAB.COM and looks at
+interrupt vector 5 before and after. The files must be byte for byte what the host's capture of
+the same screens gives (capture_reference).
+
+Two DOSBox runs take a batch of cases each, one RUNNER line a case, and end with RLEGRAB.COM
+run directly, whose ERRORLEVEL the harness reads; a third types at DOSBox's own command
+interpreter in the nested shell, as a user would."""
+
+import os
+import re
+import subprocess
+import tempfile
+import unittest
+from pathlib import Path
+
+import dosbox
+
+NESTED = "C:\\NESTED.COM"
+WRITTEN = "Writing file now....end rle generation\r\n"
+EMPTY_PICTURE = b"\x1bGH\n\x1bGN"
+KEPT = "runner: status {}, vector 5 kept, int 5 returned\r\n"
+
+
+def reference(mode, screen, options=()):
+    """The host's capture of a test screen: the picture stream and the rows it kept."""
+    with tempfile.TemporaryDirectory() as folder:
+        path = Path(folder) / "reference.rle"
+        done = subprocess.run([os.environ["CAPTURE_REFERENCE"], str(mode), str(screen), *options, str(path)],
+                              check=True, capture_output=True, timeout=60)
+        return path.read_bytes(), int(done.stdout)
+
+
+def programs():
+    return {"RUNNER.COM": dosbox.find_program("RUNNER"), "NESTED.COM": dosbox.find_program("NESTED"),
+            "RLEGRAB.COM": dosbox.find_program("RLEGRAB")}
+
+
+def paragraphs_kept():
+    """What RLEGRAB.COM keeps of its memory block, from its link map."""
+    map_text = dosbox.find_program("RLEGRAB").with_suffix(".map").read_text()
+    return int(re.search(r"(0x[0-9a-f]+)\s+__paragraphs_kept = ", map_text).group(1), 16)
+
+
+class Case:
+    """One run of RLEGRAB.COM through RUNNER: its arguments, what NESTED does (ACTIONS), COMSPEC
+    (None: not set) and RUNNER's own options."""
+
+    def __init__(self, args, actions="", comspec=NESTED, runner=(), program="RLEGRAB.COM"):
+        self.args = args
+        self.actions = actions
+        self.comspec = comspec
+        self.runner = list(runner)
+        self.program = program
+
+
+def batch_lines(cases):
+    lines = []
+    for index, case in enumerate(cases):
+        lines += [f"SET COMSPEC={case.comspec or ''}", f"SET ACTIONS={case.actions}", f"SET LOG=N{index}.TXT",
+                  " ".join(["RUNNER", *case.runner, case.program, *case.args]) + f" >O{index}.TXT"]
+    return lines
+
+
+def run_cases(cases, last_args, last_env, **options):
+    """Runs the cases in one DOSBox and then RLEGRAB.COM directly with last_args; returns the
+    harness's Result and, for each case, its output and NESTED's log (None when NESTED never ran)."""
+    result = dosbox.run("RLEGRAB", last_args, before=batch_lines(cases), env=last_env, files=programs(),
+                        timeout=240, **options)
+    seen = [(result.files[f"O{i}.TXT"].decode("latin-1"),
+             result.files[f"N{i}.TXT"].decode("latin-1") if f"N{i}.TXT" in result.files else None)
+            for i in range(len(cases))]
+    return result, seen
+
+
+class Captures(unittest.TestCase):
+    """Captures in modes 4, 5 and 6, with the options, once and twice; the messages, the status,
+    the vector after the end, and the resident size."""
+
+    def check_log(self, log, captures):
+        self.assertIsNotNone(log, "the nested shell did not run")
+        lines = log.split("\n")
+        self.assertEqual(lines[:2], ["tail ok", "hooked 1"])
+        self.assertEqual(lines[3], "actions ok")
+        # Every register and flag came back; the entry used at most 12 bytes of the
+        # interrupted stack beyond the interrupt's 6. A request during a capture came back.
+        requests = [line for line in lines[4:-1] if line.startswith("print screen")]
+        self.assertEqual(len(requests), captures, log)
+        for line in requests:
+            changed, stack = re.fullmatch(r"print screen: changed (\w+), stack (-?\d+)", line).groups()
+            self.assertEqual(changed, "0", line)
+            self.assertLessEqual(int(stack), 12, line)
+        for line in lines[4:-1]:
+            if not line.startswith("print screen"):
+                self.assertEqual(line, "request during the capture returned 1")
+
+    def test_files_match_the_host_and_the_hook_goes_with_the_program(self):
+        cut_picture, cut_rows = reference(4, 2)
+        self.assertLess(cut_rows, 192)
+        cases = [
+            # the case, the picture that the host captures of the last screen, the captures
+            # A request that comes during the capture starts no second one inside it.
+            (Case(["P0.RLE"], "4.1 R"), reference(4, 1), 1),
+            (Case(["-x", "0", "-y", "0", "P1.RLE"], "5.1 P"), reference(5, 1, ["-x", "0", "-y", "0"]), 1),
+            (Case(["-h", "P2.RLE"], "6.1 P"), reference(6, 1, ["-h"]), 1),
+            (Case(["-hw", "P3.RLE"], "6.1 P"), reference(6, 1, ["-hw"]), 1),
+            (Case(["-hb", "-x", "20", "-y", "-3", "P4.RLE"], "6.1 P"),
+             reference(6, 1, ["-hb", "-x", "20", "-y", "-3"]), 1),
+            # Two captures of two screens: the file holds the second alone.
+            (Case(["P5.RLE"], "4.1 P 5.3 P"), reference(5, 3), 2),
+            # A cut capture, then a whole one: no word of the cut.
+            (Case(["P6.RLE"], "4.2 P 4.3 P"), reference(4, 3), 2),
+            (Case(["P7.RLE"], "4.2 P"), (cut_picture, cut_rows), 1),
+            (Case(["P8.RLE"], ""), (EMPTY_PICTURE, 192), 0),
+        ]
+        # The free memory that the nested shell sees without RLEGRAB.COM in between.
+        alone = Case(["/C", "command"], program="NESTED.COM")
+        existing = {"PF.RLE": b"an older and much longer file " * 200}
+        result, seen = run_cases([case for case, _, _ in cases] + [alone], ["PF.RLE"],
+                                 {"COMSPEC": NESTED, "ACTIONS": "6.3 P P", "LOG": "NF.TXT"})
+
+        self.assertNotEqual(reference(4, 1)[0], reference(5, 3)[0])
+        for index, ((case, (picture, rows), captures), (output, log)) in enumerate(zip(cases, seen)):
+            with self.subTest(args=case.args, actions=case.actions):
+                cut = (f"Picture too detailed, only the top {rows} of 192 rows kept!\r\n" if rows < 192
+                       else "")
+                self.assertEqual(output, cut + WRITTEN + KEPT.format(0))
+                self.assertEqual(result.files[case.args[-1]], picture)
+                self.check_log(log, captures)
+
+        # Run directly: ERRORLEVEL 0, and an existing file written anew.
+        self.assertEqual(result.status, 0)
+        self.assertEqual(result.stdout.decode(), WRITTEN)
+        self.assertEqual(result.files["PF.RLE"], reference(6, 3)[0])
+        self.check_log(result.files["NF.TXT"].decode(), 2)
+
+        free_with = int(seen[0][1].split("\n")[2].split()[1])
+        free_alone = int(seen[-1][1].split("\n")[2].split()[1])
+        resident = free_alone - free_with
+        # Its block and its environment, each behind an arena header; the block is what it keeps.
+        self.assertGreater(resident, paragraphs_kept())
+        self.assertLess(resident, paragraphs_kept() + 64)
+        print(f"\nresident while the nested shell runs: {resident} paragraphs ({resident * 16} bytes), "
+              f"of which the program's block {paragraphs_kept() * 16} bytes")
+
+
+class Ends(unittest.TestCase):
+    """Every other way RLEGRAB.COM ends, with interrupt vector 5 as it was after each."""
+
+    def test_failures_and_aborts_leave_the_vector_as_it_was(self):
+        cut_rows = reference(4, 2)[1]
+        # RUNNER leaves RLEGRAB.COM this much beyond its block, less its copy of the environment
+        # and two arena headers (some 12 paragraphs): the nested shell needs 1,088 paragraphs
+        # and NESTED loads in less than 1,000.
+        too_little, enough = paragraphs_kept() + 1000, paragraphs_kept() + 1200
+        cases = [
+            # the case, its output, whether the nested shell ran, the file (None: there is none)
+            (Case(["NOFOLDER\\P.RLE"], "4.1 P"), "Bad file name!\r\n" + KEPT.format(1), False, None),
+            (Case([], "4.1 P"), "Bad file name!\r\n" + KEPT.format(1), False, None),
+            (Case(["P2.RLE"], "4.1 P D:P2.RLE"), "Writing file now....Bad file name!\r\n" + KEPT.format(1),
+             True, None),
+            # No nested shell: the picture is empty.
+            (Case(["P3.RLE"], "4.1 P", comspec=None), WRITTEN + KEPT.format(0), False, EMPTY_PICTURE),
+            (Case(["P4.RLE"], "4.1 P", runner=["/L"]), WRITTEN + KEPT.format(0), False, EMPTY_PICTURE),
+            (Case(["P5.RLE"], "4.1 P", comspec="C:\\MISSING.COM"), WRITTEN + KEPT.format(0), False,
+             EMPTY_PICTURE),
+            (Case(["P6.RLE"], "4.1 P", runner=["/R", str(too_little)]), WRITTEN + KEPT.format(0), False,
+             EMPTY_PICTURE),
+            (Case(["P7.RLE"], "", runner=["/R", str(enough)]), WRITTEN + KEPT.format(0), True, EMPTY_PICTURE),
+            # The disk is full: DOSBox's limit lets 2,048 bytes of the cut picture through.
+            (Case(["P8.RLE"], "4.2 P"),
+             f"Picture too detailed, only the top {cut_rows} of 192 rows kept!\r\n"
+             "Writing file now....Error writing file!\r\n" + KEPT.format(1), True, b"\x1bGH"),
+            # DOS ends RLEGRAB.COM while its hook is in place, as on Ctrl-C or "Abort".
+            (Case(["P9.RLE"], "4.1 P K"), KEPT.format(3), True, None),
+        ]
+        result, seen = run_cases([case for case, _, _, _ in cases], [], None, file_size_limit=2048)
+        for (case, output, shell_ran, picture), (seen_output, log) in zip(cases, seen):
+            with self.subTest(args=case.args, actions=case.actions, comspec=case.comspec, runner=case.runner):
+                self.assertEqual(seen_output, output)
+                self.assertEqual(log is not None, shell_ran, log)
+                name = case.args[-1] if case.args else None
+                if picture is None:
+                    self.assertNotIn(name, result.files)
+                elif picture == b"\x1bGH":
+                    self.assertTrue(result.files[name].startswith(picture))
+                    self.assertLessEqual(len(result.files[name]), 2048)
+                else:
+                    self.assertEqual(result.files[name], picture)
+        # Run directly without a name: ERRORLEVEL 1 before any shell.
+        self.assertEqual(result.stdout.decode(), "Bad file name!\r\n")
+        self.assertEqual(result.status, 1)
+
+
+class UserAtTheKeyboard(unittest.TestCase):
+    """As a user works: COMSPEC as DOSBox has it, a program typed at the nested shell's prompt,
+    then EXIT."""
+
+    def test_a_capture_in_the_nested_command_interpreter(self):
+        with dosbox.Session("RLEGRAB", ["PIC.RLE"], stdin=None, display=True, files=programs(),
+                            env={"ACTIONS": "4.1 P", "LOG": "N.TXT"}, timeout=120) as session:
+            session.screenshot()  # the window takes keys from now on
+            session.type("NESTED")
+            session.press("Return")
+            session.wait_for_file("N.TXT")
+            session.type("exit")  # waits in the keyboard buffer until NESTED has ended
+            session.press("Return")
+        self.assertEqual(session.result.status, 0)
+        self.assertTrue(session.result.stdout.endswith(WRITTEN.encode()), session.result.stdout)
+        self.assertEqual(session.result.files["PIC.RLE"], reference(4, 1)[0])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,270 @@
+"""RLESHOW.COM in DOSBox: what it leaves on the emulated screen, pixel for pixel against what the
+host rleshow draws into the adapter model for the same file; the prompt on the bottom text row;
+its messages, ERRORLEVELs and the video mode it ends in.
+
+The VMODE fixture, run after RLESHOW in the same DOSBox, tells which mode RLESHOW left.
+"""
+
+import os
+import random
+import select
+import subprocess
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+import dosbox
+
+EXAMPLES = sorted((Path(__file__).parent.parent.parent / "examples").glob("*.rle"))
+
+OPENING = b"\x1bGH"
+CLOSING = b"\n\x1bGN"
+PROMPT = "Press return: "
+COLUMNS = 256
+SCREEN_WIDTH, SCREEN_HEIGHT = 320, 200
+PROMPT_TOP = 192  # text row 24 of mode 5: pixel rows 192 to 199, 8 x 8 pixels a character
+BLACK, WHITE = (0, 0, 0), (255, 255, 255)  # colours 0 and 3 of mode 5 on DOSBox's screen
+
+
+def run_character(length):
+    return bytes([length + 32])
+
+
+def encode(rows):
+    """A body for the picture in rows (lists of 256 truth values, any number of rows): pairs of
+    background and foreground runs of at most 94, each row end ending the run under way."""
+    runs = []
+    foreground = False  # the colour of the run under way
+    length = 0
+    for row in rows:
+        for pixel in row:
+            if pixel != foreground:
+                runs.append(length)
+                foreground, length = pixel, 0
+            if length == 94:
+                runs += [94, 0]
+                length = 0
+            length += 1
+        runs.append(length)
+        foreground, length = not foreground, 0
+    if len(runs) % 2:
+        runs.append(0)
+    return b"".join(map(run_character, runs))
+
+
+def edge_runs():
+    """Runs across row ends, 0x7F and bytes with bit 7 set, then pseudo-random pairs of every
+    byte that is a run character."""
+    body = bytes([
+        0x23, 0x22, 0x20, 0x21,  # (3, 2), (0, 1): row 0, columns 3 to 5
+        0x7E, 0x20, 0x7E, 0x20,  # background to column 194
+        0x58, 0x2A,              # to column 250, then 10 pixels: on to column 3 of row 1
+        0xA0, 0xFF,              # bit 7 set: background 0, foreground 95 (columns 4 to 98)
+        0xDF, 0x7F,              # background 63, then 0x7F: 95 pixels, to column 0 of row 2
+        0x7F, 0x20, 0x7F, 0x20,  # background 190: on at column 191
+        0xFF, 0xA5,              # background 95 past the row end to column 30 of row 3; 5
+    ])
+    chooser = random.Random(2024)
+    characters = list(range(0x20, 0x80)) + list(range(0xA0, 0x100))
+    body += bytes(chooser.choice(characters) for _ in range(800))
+    return OPENING + body + CLOSING
+
+
+def tall_stream():
+    """More than 200 rows of diagonal stripes: the screen ends before the stream does."""
+    rows = [[(row + column) % 24 < 6 for column in range(COLUMNS)] for row in range(260)]
+    return OPENING + encode(rows) + CLOSING
+
+
+def body_of(stream):
+    return stream[len(OPENING):-len(CLOSING)]
+
+
+TRIANGLE = (Path(__file__).parent.parent.parent / "examples" / "triangle.rle").read_bytes()
+TESTCARD = (Path(__file__).parent.parent.parent / "examples" / "testcard.rle").read_bytes()
+
+# name on C: -> bytes. The empty file comes first: its screen is the prompt alone.
+HAND_MADE = {
+    "EMPTY.RLE": b"",
+    "NOSTART.RLE": b"no picture here\r\n\x9bGH!!!!\r\n",  # 0x9B is no start
+    "EDGES.RLE": edge_runs(),
+    # Read as stored: Ctrl-Z and CR LF ahead of the start, CR LF as the two skipped bytes, and
+    # a carriage return as the stop byte, with pairs behind it that are never read.
+    "CR.RLE": b"notes\r\n\x1a\x1b\r\n" + body_of(TRIANGLE) + b"\r" + b"~~" * 40 + CLOSING,
+    "TALL.RLE": tall_stream(),
+    "CUT.RLE": TESTCARD[:len(TESTCARD) // 2 + 1],  # ends within a pair
+}
+
+
+# The host side
+
+def host_frame(stream):
+    """What the host rleshow draws for the stream: rows of colour numbers, 320 x 200, read off
+    the model's shared screen file while rleshow waits at its prompt."""
+    program = os.environ["HOST_RLESHOW"]
+    with tempfile.TemporaryDirectory() as folder:
+        picture = Path(folder) / "picture.rle"
+        screen = Path(folder) / "screen"
+        picture.write_bytes(stream)
+        process = subprocess.Popen([program, str(picture)], stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   env=dict(os.environ, CGA_SCREEN=str(screen)))
+        try:
+            output = b""
+            deadline = time.monotonic() + 30
+            while not output.endswith(PROMPT.encode()):
+                left = deadline - time.monotonic()
+                if left <= 0 or not select.select([process.stdout], [], [], left)[0]:
+                    raise AssertionError(f"the host rleshow did not prompt: {output!r}")
+                chunk = os.read(process.stdout.fileno(), 4096)
+                if not chunk:
+                    raise AssertionError(f"the host rleshow ended before its prompt: {output!r}")
+                output += chunk
+            state = screen.read_bytes()
+            process.stdin.close()
+            if process.wait(timeout=30) != 0:
+                raise AssertionError(f"the host rleshow failed: {process.stderr.read()!r}")
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+            process.stdout.close()
+            process.stderr.close()
+    # The screen file: a 64-byte header (the mode at offset 16), then the adapter's memory.
+    if state[:8] != b"CGASCRN\0" or state[16] != 5:
+        raise AssertionError("the host screen is not in mode 5 at the prompt")
+    memory = state[64:]
+    frame = []
+    for row in range(SCREEN_HEIGHT):
+        line = memory[(row & 1) * 0x2000 + (row >> 1) * 80:][:80]
+        frame.append([(line[column >> 2] >> (6 - 2 * (column & 3))) & 3
+                      for column in range(SCREEN_WIDTH)])
+    return frame
+
+
+# The DOS screen
+
+def lit(picture, x, y):
+    """Whether the screenshot's pixel is set: black is colour 0, white is colour 3."""
+    rgb = picture.pixel(x, y)
+    if rgb not in (BLACK, WHITE):
+        raise AssertionError(f"({x}, {y}) shows {rgb}, neither colour 0 nor colour 3")
+    return rgb == WHITE
+
+
+def character_cell(picture, index):
+    """The 8 x 8 pixels of the character at text row 24, column index."""
+    return tuple(tuple(lit(picture, index * 8 + x, PROMPT_TOP + y) for x in range(8))
+                 for y in range(8))
+
+
+def prompt_shown(picture, reference=None):
+    """Whether the screenshot is of mode 5 with the whole prompt on it: the prompt's cells equal
+    those of the reference screenshot, or, without one, the colon is there."""
+    if (picture.width, picture.height) != (SCREEN_WIDTH, SCREEN_HEIGHT):
+        return False
+    if reference is None:
+        return any(any(line) for line in character_cell(picture, PROMPT.index(":")))
+    return all(character_cell(picture, index) == character_cell(reference, index)
+               for index in range(len(PROMPT)))
+
+
+def differences(picture, frame, reference):
+    """The pixels where the DOS screen differs from the host frame with the prompt's cells of
+    the reference laid over it, as the BIOS writes whole character cells."""
+    wrong = []
+    for y in range(SCREEN_HEIGHT):
+        for x in range(SCREEN_WIDTH):
+            if y >= PROMPT_TOP and x < 8 * len(PROMPT):
+                expected = lit(reference, x, y)
+            else:
+                expected = frame[y][x] == 3
+                if frame[y][x] not in (0, 3):
+                    raise AssertionError(f"the host drew colour {frame[y][x]} at ({x}, {y})")
+            if lit(picture, x, y) != expected:
+                wrong.append((x, y))
+    return wrong
+
+
+class Screen(unittest.TestCase):
+    def test_rleshow_draws_what_the_host_draws_and_prompts_on_the_bottom_row(self):
+        files = dict(HAND_MADE)
+        files.update((path.name.upper(), path.read_bytes()) for path in EXAMPLES)
+        names = list(files)
+        steps = []
+        for name in names:
+            steps += [dosbox.Step("RLESHOW", [name], stdin=None, stdout=False),
+                      dosbox.Step("VMODE")]
+        shots = {}
+        reference = None
+        with dosbox.Session(steps, files=files, display=True, timeout=240) as session:
+            for index, name in enumerate(names):
+                deadline = time.monotonic() + 30
+                while True:
+                    picture = session.screenshot()
+                    if prompt_shown(picture, reference):
+                        break
+                    if time.monotonic() > deadline:
+                        self.fail(f"{name}: no prompt on the screen")
+                    time.sleep(0.1)
+                shots[name] = picture
+                reference = reference or picture
+                if index % 2:
+                    session.type("a reply that is not used")
+                session.press("Return")
+                session.wait_for_step(2 * index + 1)  # VMODE has run: RLESHOW has ended
+        results = session.results
+
+        # The prompt alone: its characters on text row 24 from column 0, the rest blank.
+        empty = shots["EMPTY.RLE"]
+        for y in range(SCREEN_HEIGHT):
+            for x in range(SCREEN_WIDTH):
+                if lit(empty, x, y):
+                    self.assertTrue(y >= PROMPT_TOP and x < 8 * len(PROMPT), (x, y))
+        cells = [character_cell(empty, index) for index in range(len(PROMPT))]
+        for i, a in enumerate(PROMPT):
+            self.assertEqual(any(map(any, cells[i])), a != " ", f"character {i} {a!r}")
+            for j, b in enumerate(PROMPT):
+                self.assertEqual(cells[i] == cells[j], a == b, f"characters {i} {a!r}, {j} {b!r}")
+
+        self.assertEqual(host_frame(files["CR.RLE"]), host_frame(TRIANGLE))
+        for index, name in enumerate(names):
+            with self.subTest(file=name):
+                wrong = differences(shots[name], host_frame(files[name]), empty)
+                self.assertEqual(wrong[:10], [], f"{len(wrong)} pixels differ")
+                self.assertEqual(results[2 * index].status, 0)
+                self.assertEqual(results[2 * index + 1].stdout, b"mode 2\r\n")
+
+
+class Program(unittest.TestCase):
+    def test_messages_statuses_and_the_mode_left(self):
+        # mode before (VMODE sets it), RLESHOW's arguments, its standard input, the message,
+        # the status, the mode after
+        cases = [
+            ("no argument", 1, [], b"", b"usage: rleshow <file>\r\n", 1, 1),
+            ("two arguments", 3, ["EX.RLE", "EX.RLE"], b"", b"usage: rleshow <file>\r\n", 1, 3),
+            ("no such file", 1, ["NOFILE.RLE"], b"", b"Unable to open NOFILE.RLE\r\n", 1, 1),
+            ("an example, a line", 1, ["EX.RLE"], b"\r\n", PROMPT.encode(), 0, 2),
+            ("empty, input at its end", 3, ["EMPTY.RLE"], b"", PROMPT.encode(), 0, 2),
+            ("no start, input at its end", 1, ["NOSTART.RLE"], b"", PROMPT.encode(), 0, 2),
+            ("cut short, Ctrl-Z", 3, ["CUT.RLE"], b"\x1a", PROMPT.encode(), 0, 2),
+        ]
+        steps = []
+        for _, mode, args, stdin, _, _, _ in cases:
+            steps += [dosbox.Step("VMODE", [str(mode)]), dosbox.Step("RLESHOW", args, stdin=stdin),
+                      dosbox.Step("VMODE")]
+        files = {"EX.RLE": TRIANGLE, **{name: HAND_MADE[name] for name in
+                                        ("EMPTY.RLE", "NOSTART.RLE", "CUT.RLE")}}
+        results = dosbox.run(steps, files=files)
+        for index, (what, mode, _, _, message, status, mode_after) in enumerate(cases):
+            with self.subTest(case=what):
+                before, rleshow, after = results[3 * index:3 * index + 3]
+                self.assertEqual(before.stdout, f"mode {mode}\r\n".encode())
+                self.assertEqual(rleshow.stdout, message)
+                self.assertEqual(rleshow.status, status)
+                self.assertEqual(after.stdout, f"mode {mode_after}\r\n".encode())
+
+
+if __name__ == "__main__":
+    unittest.main()

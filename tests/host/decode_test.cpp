@@ -42,11 +42,6 @@ std::string with_bit_7(std::string bytes) {
     return bytes;
 }
 
-// The colour of every pixel of the 320 x 200 screen.
-typedef std::vector<std::vector<uint8_t>> screen_image;
-
-screen_image blank_image() { return screen_image(cga_raster_height, std::vector<uint8_t>(320, 0)); }
-
 struct span {
     int row, first, last;  // columns first to last of the row, in colour 3
 };
@@ -78,29 +73,9 @@ long decode_bytes(const std::string& bytes) {
 
 // The screen can hide a write outside its raster; the calls cannot.
 ::testing::AssertionResult plots_in_pixel_order_inside_the_screen() {
-    int previous = -1;
-    for (const plot_call& p : plots) {
-        if (p.row < 0 || p.row >= cga_raster_height || p.column < 0 || p.column >= picture_columns ||
-            p.colour != 3 || p.row * picture_columns + p.column <= previous)
-            return ::testing::AssertionFailure() << "plot at row " << p.row << ", column " << p.column
-                                                 << " in colour " << p.colour << " after pixel " << previous;
-        previous = p.row * picture_columns + p.column;
-    }
-    return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult screen_shows(const screen_image& expected) {
-    int wrong = 0, first_row = 0, first_column = 0;
-    for (int row = 0; row < cga_raster_height; ++row)
-        for (int column = 0; column < 320; ++column)
-            if (cga_pixel(cga_screen(), uint16_t(row), uint16_t(column)) != expected[row][column] &&
-                wrong++ == 0)
-                first_row = row, first_column = column;
-    if (wrong == 0) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << wrong << " pixels differ, the first at row " << first_row << ", column " << first_column
-           << ": colour " << int(cga_pixel(cga_screen(), uint16_t(first_row), uint16_t(first_column)))
-           << " instead of " << int(expected[first_row][first_column]);
+    std::string problem = first_plot_out_of_place(plots);
+    if (problem.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << problem;
 }
 
 screen_image drawn_example;

@@ -9,20 +9,15 @@
 #include <stdlib.h>
 
 #include <string>
+#include <vector>
 
-#include "bios/video.hpp"
-#include "display/decode.hpp"
+#include "tests/host/decoding.hpp"
 #include "tests/host/video_calls.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static uint8_t nothing[1];
-    FILE* file = fmemopen(const_cast<uint8_t*>(size ? data : nothing), size, "rb");
-    if (!file) abort();
-    set_video_mode(5);
-    start_recording_plots();
-    decode_picture(file);
-    std::string problem = first_plot_out_of_place(stop_recording_plots());
-    fclose(file);
+    std::vector<plot_call> plots;
+    decode_recording_plots(std::string(reinterpret_cast<const char*>(data), size), plots);
+    std::string problem = first_plot_out_of_place(plots);
     if (!problem.empty()) {
         fprintf(stderr, "decoder wrote outside its promise: %s\n", problem.c_str());
         abort();

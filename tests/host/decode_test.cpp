@@ -9,6 +9,7 @@
 #include "bios/host/cga_model.hpp"
 #include "bios/video.hpp"
 #include "format/picture_stream.hpp"
+#include "tests/host/decoding.hpp"
 #include "tests/host/screen.hpp"
 #include "tests/host/video_calls.hpp"
 #include "tools/example_pictures.hpp"
@@ -56,20 +57,7 @@ screen_image image_of(const std::vector<span>& drawn) {
 // The pixel writes of the last decode_bytes.
 std::vector<plot_call> plots;
 
-// Decodes the bytes on a screen just set to mode 5; returns how many of them were read.
-long decode_bytes(const std::string& bytes) {
-    FILE* file = tmpfile();
-    fwrite(bytes.data(), 1, bytes.size(), file);
-    rewind(file);
-    cga_use_process_memory();
-    set_video_mode(5);
-    start_recording_plots();
-    decode_picture(file);
-    plots = stop_recording_plots();
-    long read = ftell(file);
-    fclose(file);
-    return read;
-}
+long decode_bytes(const std::string& bytes) { return decode_recording_plots(bytes, plots); }
 
 // The screen can hide a write outside its raster; the calls cannot.
 ::testing::AssertionResult plots_in_pixel_order_inside_the_screen() {

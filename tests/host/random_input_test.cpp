@@ -13,6 +13,7 @@
 #include "capture/capture.hpp"
 #include "display/decode.hpp"
 #include "format/picture_stream.hpp"
+#include "tests/host/decoding.hpp"
 #include "tests/host/screen.hpp"
 #include "tests/host/video_calls.hpp"
 
@@ -84,19 +85,6 @@ void draw_random_screen(random_source& random, const screen_case& c) {
     }
 }
 
-// The pixels and the bytes that the decoder read.
-long decode_on_fresh_screen(const std::string& bytes, std::vector<plot_call>& plots) {
-    FILE* file = fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
-    cga_use_process_memory();
-    set_video_mode(5);
-    start_recording_plots();
-    decode_picture(file);
-    plots = stop_recording_plots();
-    long read = ftell(file);
-    fclose(file);
-    return read;
-}
-
 }  // namespace
 
 TEST(RandomScreens, DecodingTheCaptureDrawsExactlyTheSampledPicture) {
@@ -133,7 +121,7 @@ TEST(RandomScreens, DecodingTheCaptureDrawsExactlyTheSampledPicture) {
         std::vector<plot_call> plots;
         const std::string stream = opening_sequence + body + closing_sequence;
         // Up to the stop byte, the closing sequence's first byte, and nothing after it.
-        ASSERT_EQ(decode_on_fresh_screen(stream, plots), long(stream.size() - 3)) << what;
+        ASSERT_EQ(decode_recording_plots(stream, plots), long(stream.size() - 3)) << what;
         ASSERT_EQ(first_plot_out_of_place(plots), "") << what;
         ASSERT_TRUE(screen_shows(sampled)) << what;
     }
@@ -161,7 +149,7 @@ TEST(RandomBytes, DecodingDrawsOnlyInsideThePictureAndReturns) {
             bytes.push_back(char(byte));
         }
         std::vector<plot_call> plots;
-        const long read = decode_on_fresh_screen(bytes, plots);
+        const long read = decode_recording_plots(bytes, plots);
         ASSERT_LE(read, long(bytes.size())) << "case " << number;
         ASSERT_EQ(first_plot_out_of_place(plots), "") << "case " << number << ", " << bytes.size() << " bytes";
     }

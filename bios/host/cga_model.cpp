@@ -29,6 +29,7 @@ cga_state process_state = [] {
 
 cga_state* current = &process_state;
 cga_state* mapped = nullptr;
+cga_presenter presenter = nullptr;
 
 void unmap() {
     if (mapped) munmap(mapped, cga_file_size);
@@ -129,8 +130,15 @@ void cga_video_interrupt(registers* regs) {
 }
 
 void int86(int16_t interrupt, registers* regs) {
-    if (interrupt == video_interrupt) cga_video_interrupt(regs);
+    if (interrupt != video_interrupt) return;
+    // Without a view the call costs what the model's answer costs; it is the capture's inner loop.
+    if (!presenter) return cga_video_interrupt(regs);
+    const registers asked = *regs;
+    cga_video_interrupt(regs);
+    presenter(&asked);
 }
+
+void cga_set_presenter(cga_presenter view) { presenter = view; }
 
 bool cga_attach_file(const char* path, char* message, size_t message_size) {
     int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);

@@ -62,3 +62,11 @@ uint8_t cga_pixel(const cga_state* state, uint16_t row, uint16_t column);
 
 // Interrupt 10h, as the BIOS of the adapter answers it.
 void cga_video_interrupt(registers* regs);
+
+// The seam between the model and its views. int86 lets the model answer a call of interrupt 10h
+// first and then hands the call, with the registers as they were asked, to the presenter that a
+// view has set, so that the model's functions never reach a view and a view sees each call only
+// once the state shows it. The presenter runs wherever int86 is called (in rlegrab that is inside
+// the print-screen request); a program that has no view sets none. nullptr takes it away.
+typedef void (*cga_presenter)(const registers* asked);
+void cga_set_presenter(cga_presenter presenter);

@@ -6,7 +6,9 @@
 // handler: no allocation, no stdio, as at interrupt time on DOS.
 //
 // The nested shell is a child process of the interpreter named by COMSPEC, waited for while
-// the requests keep arriving.
+// the requests keep arriving. When standard input is a terminal, the shell runs on a
+// pseudo-terminal of its own, through which the print-screen key reaches this program
+// (capture/host/shell_terminal.hpp).
 #include "capture/hook.hpp"
 
 #include <errno.h>
@@ -17,6 +19,8 @@
 #include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "capture/host/shell_terminal.hpp"
 
 extern char** environ;
 
@@ -173,18 +177,16 @@ int16_t run_command(const char* command) {
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
-    pid_t child;
-    int error = posix_spawn(&child, interpreter, nullptr, &attributes, arguments, environ);
+    int error;
+    if (!(isatty(0) && run_on_pseudo_terminal(interpreter, arguments, &attributes, &error))) {
+        pid_t child;
+        error = posix_spawn(&child, interpreter, nullptr, &attributes, arguments, environ);
+        // Every print-screen request interrupts the wait.
+        int status;
+        while (error == 0 && waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
     posix_spawnattr_destroy(&attributes);
-    if (error != 0) {
-        restore_keys(&held);
-        return int16_t(error);
-    }
-
-    // Every print-screen request interrupts the wait.
-    int status;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
     restore_keys(&held);
-    return 0;
+    return int16_t(error);
 }

@@ -21,6 +21,7 @@
 #include "bios/video.hpp"
 #include "display/decode.hpp"
 #include "format/picture_stream.hpp"
+#include "tests/convert/png_fixture.hpp"
 
 extern char** environ;
 
@@ -153,38 +154,12 @@ std::string pgm_raw(int width, int height, Level level) {
     return bytes;
 }
 
-// A PNG of any colour type, from the rows of samples as libpng takes them.
-struct png_fixture {
-    int width, height, colour_type, bit_depth;
-    std::vector<std::vector<unsigned char>> rows;
-    std::vector<png_color> palette = {};
-    std::vector<unsigned char> palette_alpha = {};
-    bool interlaced = false;
-};
-
 inline void write_png_fixture(const std::string& path, const png_fixture& f) {
     FILE* file = fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        fclose(file);
-        FAIL() << "libpng could not write the fixture";
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, f.width, f.height, f.bit_depth, f.colour_type,
-                 f.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    if (!f.palette.empty()) png_set_PLTE(png, info, f.palette.data(), int(f.palette.size()));
-    if (!f.palette_alpha.empty()) png_set_tRNS(png, info, f.palette_alpha.data(), int(f.palette_alpha.size()), nullptr);
-    png_write_info(png, info);
-    std::vector<png_bytep> rows;
-    for (auto& row : f.rows) rows.push_back(const_cast<png_bytep>(row.data()));
-    png_write_image(png, rows.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
+    bool written = write_png_fixture_to(file, f);
     fclose(file);
+    ASSERT_TRUE(written) << "libpng could not write the fixture";
 }
 
 // ---- ImageMagick, the independent reader of what rleconv writes

@@ -9,6 +9,7 @@
 #include "bios/host/cga_model.hpp"
 #include "bios/video.hpp"
 #include "format/picture_stream.hpp"
+#include "tests/host/decoding.hpp"
 #include "tests/host/screen.hpp"
 #include "tests/host/video_calls.hpp"
 #include "tools/example_pictures.hpp"
@@ -42,11 +43,6 @@ std::string with_bit_7(std::string bytes) {
     return bytes;
 }
 
-// The colour of every pixel of the 320 x 200 screen.
-typedef std::vector<std::vector<uint8_t>> screen_image;
-
-screen_image blank_image() { return screen_image(cga_raster_height, std::vector<uint8_t>(320, 0)); }
-
 struct span {
     int row, first, last;  // columns first to last of the row, in colour 3
 };
@@ -61,46 +57,13 @@ screen_image image_of(const std::vector<span>& drawn) {
 // The pixel writes of the last decode_bytes.
 std::vector<plot_call> plots;
 
-// Decodes the bytes on a screen just set to mode 5; returns how many of them were read.
-long decode_bytes(const std::string& bytes) {
-    FILE* file = tmpfile();
-    fwrite(bytes.data(), 1, bytes.size(), file);
-    rewind(file);
-    cga_use_process_memory();
-    set_video_mode(5);
-    start_recording_plots();
-    decode_picture(file);
-    plots = stop_recording_plots();
-    long read = ftell(file);
-    fclose(file);
-    return read;
-}
+long decode_bytes(const std::string& bytes) { return decode_recording_plots(bytes, plots); }
 
 // The screen can hide a write outside its raster; the calls cannot.
 ::testing::AssertionResult plots_in_pixel_order_inside_the_screen() {
-    int previous = -1;
-    for (const plot_call& p : plots) {
-        if (p.row < 0 || p.row >= cga_raster_height || p.column < 0 || p.column >= picture_columns ||
-            p.colour != 3 || p.row * picture_columns + p.column <= previous)
-            return ::testing::AssertionFailure() << "plot at row " << p.row << ", column " << p.column
-                                                 << " in colour " << p.colour << " after pixel " << previous;
-        previous = p.row * picture_columns + p.column;
-    }
-    return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult screen_shows(const screen_image& expected) {
-    int wrong = 0, first_row = 0, first_column = 0;
-    for (int row = 0; row < cga_raster_height; ++row)
-        for (int column = 0; column < 320; ++column)
-            if (cga_pixel(cga_screen(), uint16_t(row), uint16_t(column)) != expected[row][column] &&
-                wrong++ == 0)
-                first_row = row, first_column = column;
-    if (wrong == 0) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << wrong << " pixels differ, the first at row " << first_row << ", column " << first_column
-           << ": colour " << int(cga_pixel(cga_screen(), uint16_t(first_row), uint16_t(first_column)))
-           << " instead of " << int(expected[first_row][first_column]);
+    std::string problem = first_plot_out_of_place(plots);
+    if (problem.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << problem;
 }
 
 screen_image drawn_example;

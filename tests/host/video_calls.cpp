@@ -2,7 +2,9 @@
 
 #include <stdint.h>
 
+#include "bios/host/cga_model.hpp"
 #include "bios/video.hpp"
+#include "format/picture_stream.hpp"
 
 namespace {
 
@@ -21,6 +23,18 @@ std::vector<plot_call> stop_recording_plots() {
     std::vector<plot_call> recorded;
     recorded.swap(calls);
     return recorded;
+}
+
+std::string first_plot_out_of_place(const std::vector<plot_call>& calls) {
+    int previous = -1;
+    for (const plot_call& p : calls) {
+        if (p.row < 0 || p.row >= cga_raster_height || p.column < 0 || p.column >= picture_columns ||
+            p.colour != 3 || p.row * picture_columns + p.column <= previous)
+            return "plot at row " + std::to_string(p.row) + ", column " + std::to_string(p.column) + " in colour " +
+                   std::to_string(p.colour) + " after pixel " + std::to_string(previous);
+        previous = p.row * picture_columns + p.column;
+    }
+    return "";
 }
 
 // int86(int16_t, registers*) under its linker name, as --wrap sees it.

@@ -4,6 +4,7 @@
 // its raster; the operations themselves stay as they are.
 #pragma once
 
+#include <string>
 #include <vector>
 
 struct plot_call {
@@ -15,3 +16,8 @@ void start_recording_plots();
 
 // The calls recorded since the start, in order; recording stops.
 std::vector<plot_call> stop_recording_plots();
+
+// What the decoder promises of its writes: each in colour 3, inside the picture's 256 columns and
+// the screen's 200 rows, and each at a pixel after the one before. Empty when the calls keep
+// that; otherwise the first call that breaks it, described.
+std::string first_plot_out_of_place(const std::vector<plot_call>& calls);

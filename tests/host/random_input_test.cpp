@@ -1,0 +1,156 @@
+// Checks over many random screens and byte strings, drawn from a fixed seed: every run checks the
+// same cases, and a failure names the case that shows it.
+#include <gtest/gtest.h>
+#include <stdint.h>
+#include <stdio.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bios/host/cga_model.hpp"
+#include "bios/video.hpp"
+#include "capture/capture.hpp"
+#include "display/decode.hpp"
+#include "format/picture_stream.hpp"
+#include "tests/host/decoding.hpp"
+#include "tests/host/screen.hpp"
+#include "tests/host/video_calls.hpp"
+
+namespace {
+
+// The engine's output is fixed by the standard, the library's distributions are not: draws are
+// made from the output itself, so the cases are the same with any standard library.
+struct random_source {
+    std::mt19937 engine;
+    explicit random_source(uint32_t seed) : engine(seed) {}
+    int below(int n) { return int(engine() % uint32_t(n)); }
+    int between(int low, int high) { return low + below(high - low + 1); }
+    bool chance(int per_thousand) { return below(1000) < per_thousand; }
+    int16_t any_int16() { return int16_t(uint16_t(engine())); }
+};
+
+struct screen_case {
+    int mode;
+    int flip_per_thousand;  // how often a pixel differs from its left neighbour: long runs to none
+    int16_t scale, x_off, y_off, rule;
+};
+
+std::string describe(int number, const screen_case& c) {
+    return "case " + std::to_string(number) + ": mode " + std::to_string(c.mode) + ", flips " +
+           std::to_string(c.flip_per_thousand) + "/1000, column_scale " + std::to_string(c.scale) +
+           ", x_offset " + std::to_string(c.x_off) + ", y_offset " + std::to_string(c.y_off) + ", pair_rule " +
+           std::to_string(c.rule);
+}
+
+screen_case random_screen_case(random_source& random) {
+    screen_case c;
+    c.mode = 4 + random.below(3);
+    // Mostly pictures of runs and edges; now and then so busy that the capture buffer overflows.
+    const int flips[] = {0, 5, 30, 150, 500, 900, 1000};
+    c.flip_per_thousand = flips[random.below(7)];
+    // Mostly settings that aim the window at the screen, as a user would; some that aim it
+    // partly or wholly off the screen; now and then anything at all.
+    const int kind = random.below(10);
+    if (kind < 6) {
+        c.scale = int16_t(c.mode == 6 ? 1 + random.below(2) : 1);
+        c.x_off = int16_t(random.between(0, cga_raster_width(uint8_t(c.mode)) / c.scale - picture_columns));
+        c.y_off = int16_t(random.between(0, cga_raster_height - picture_rows));
+        c.rule = int16_t(c.scale == 2 ? random.below(3) : 0);
+    } else if (kind < 9) {
+        c.scale = int16_t(random.between(-2, 3));
+        c.x_off = int16_t(random.between(-300, 660));
+        c.y_off = int16_t(random.between(-200, 210));
+        c.rule = int16_t(random.below(3));
+    } else {
+        c.scale = random.any_int16();
+        c.x_off = random.any_int16();
+        c.y_off = random.any_int16();
+        c.rule = random.any_int16();
+    }
+    return c;
+}
+
+void draw_random_screen(random_source& random, const screen_case& c) {
+    cga_use_process_memory();
+    set_video_mode(int16_t(c.mode));
+    const int width = cga_raster_width(uint8_t(c.mode));
+    const int colours = c.mode == 6 ? 1 : 3;
+    for (int row = 0; row < cga_raster_height; ++row) {
+        bool set = random.chance(500);
+        for (int column = 0; column < width; ++column) {
+            if (random.chance(c.flip_per_thousand)) set = !set;
+            if (set) plot_pixel(int16_t(row), int16_t(column), int16_t(1 + random.below(colours)));
+        }
+    }
+}
+
+}  // namespace
+
+TEST(RandomScreens, DecodingTheCaptureDrawsExactlyTheSampledPicture) {
+    random_source random(20240805);
+    for (int number = 0; number < 300; ++number) {
+        const screen_case c = random_screen_case(random);
+        const std::string what = describe(number, c);
+        draw_random_screen(random, c);
+        column_scale = c.scale;
+        x_offset = c.x_off;
+        y_offset = c.y_off;
+        pair_rule = c.rule;
+
+        screen_image sampled = blank_image();
+        for (int y = 0; y < picture_rows; ++y)
+            for (int x = 0; x < picture_columns; ++x)
+                if (sample_pixel(int16_t(x), int16_t(y)) != 0) sampled[y][x] = 3;
+        capture_picture();
+        const std::string body(capture_buffer, capture_cursor);
+
+        // What was cut off is background; what was kept is whole pairs of written run characters.
+        if (capture_was_cut) {
+            ASSERT_LT(capture_rows_kept, picture_rows) << what;
+            for (int y = capture_rows_kept; y < picture_rows; ++y) sampled[y].assign(320, 0);
+        } else {
+            ASSERT_EQ(capture_rows_kept, picture_rows) << what;
+        }
+        ASSERT_LE(body.size(), size_t(capture_body_limit)) << what;
+        ASSERT_EQ(body.size() % 2, 0u) << what;
+        for (char byte : body)
+            ASSERT_TRUE(byte >= run_character(0) && byte <= run_character(longest_written_run))
+                << what << ": byte " << int(uint8_t(byte));
+
+        std::vector<plot_call> plots;
+        const std::string stream = opening_sequence + body + closing_sequence;
+        // Up to the stop byte, the closing sequence's first byte, and nothing after it.
+        ASSERT_EQ(decode_recording_plots(stream, plots), long(stream.size() - 3)) << what;
+        ASSERT_EQ(first_plot_out_of_place(plots), "") << what;
+        ASSERT_TRUE(screen_shows(sampled)) << what;
+    }
+    column_scale = 1;
+    x_offset = 32;
+    y_offset = 5;
+    pair_rule = 0;
+}
+
+TEST(RandomBytes, DecodingDrawsOnlyInsideThePictureAndReturns) {
+    random_source random(19830401);
+    for (int number = 0; number < 500; ++number) {
+        // Mostly run characters, with and without bit 7, some with a stop byte now and then;
+        // some inputs are any bytes at all. Most start with the opening sequence.
+        const int stop_per_thousand[] = {0, 1, 20, 300};
+        const int stops = stop_per_thousand[random.below(4)];
+        const bool any_bytes = random.chance(150);
+        const int length = random.chance(100) ? random.below(70000) : random.below(4000);
+        std::string bytes = random.chance(800) ? std::string(opening_sequence) : "";
+        while (int(bytes.size()) < length) {
+            int byte;
+            if (any_bytes) byte = random.below(256);
+            else if (random.chance(stops)) byte = random.below(0x20) | (random.chance(500) ? 0x80 : 0);
+            else byte = random.between(0x20, 0x7F) | (random.chance(200) ? 0x80 : 0);
+            bytes.push_back(char(byte));
+        }
+        std::vector<plot_call> plots;
+        const long read = decode_recording_plots(bytes, plots);
+        ASSERT_LE(read, long(bytes.size())) << "case " << number;
+        ASSERT_EQ(first_plot_out_of_place(plots), "") << "case " << number << ", " << bytes.size() << " bytes";
+    }
+}

@@ -1,0 +1,79 @@
+"""rlegrab in a real terminal: the nested shell on a pseudo-terminal, the print-screen key typed
+while rleshow shows a picture in it, the window size passed on, and the terminal's mode given
+back on every end."""
+
+import os
+import signal
+import unittest
+from pathlib import Path
+
+import tmux
+
+RLEGRAB = os.environ["RLEGRAB"]
+RLESHOW = os.environ["RLESHOW"]
+TESTCARD = Path(os.environ["EXAMPLES"]) / "testcard.rle"
+NESTED_PROMPT = "nested$"
+START = "stty -g > mode; CGA_SCREEN=screen COMSPEC=/bin/sh PS1='nested$ ' $RLEGRAB -x 0 -y 0 out.rle"
+MODE_KEPT = "stty -g | cmp -s - mode && echo mode kept"
+
+
+def terminal(columns=100, rows=40):
+    return tmux.Terminal(columns, rows, environment={"RLEGRAB": RLEGRAB, "RLESHOW": RLESHOW},
+                         files={"testcard.rle": TESTCARD.read_bytes()})
+
+
+def last_line(screen):
+    lines = [line for line in screen.lines if line]
+    return lines[-1] if lines else ""
+
+
+def prompts(screen, prompt):
+    return sum(line.startswith(prompt) for line in screen.lines)
+
+
+class Rlegrab(unittest.TestCase):
+    def test_the_print_screen_key_at_rleshows_prompt_captures_its_picture(self):
+        keys = [
+            ("Ctrl-\\", lambda t: t.press("C-\\")),
+            ("kitty Print Screen", lambda t: t.send_bytes(b"\x1b[57361u")),
+        ]
+        for name, key in keys:
+            with self.subTest(key=name), terminal() as t:
+                t.type_line(START)
+                t.wait_for(lambda s: last_line(s) == NESTED_PROMPT, "the nested shell")
+                t.type_line("$RLESHOW testcard.rle")
+                t.wait_for(lambda s: s.alternate and "Press return:" in s.text, "rleshow's prompt")
+                key(t)
+                t.press("Enter")
+                t.wait_for(lambda s: not s.alternate and last_line(s) == NESTED_PROMPT, "the nested shell again")
+                t.type_line("exit")
+                screen = t.wait_for(lambda s: last_line(s) == tmux.PROMPT.rstrip(), "the shell after rlegrab")
+                self.assertIn("Writing file now....end rle generation", screen.text)
+                self.assertEqual((t.folder / "out.rle").read_bytes(), TESTCARD.read_bytes())
+                self.assertEqual(t.run(MODE_KEPT), "mode kept")
+
+    def test_the_nested_shell_follows_the_window_size(self):
+        with terminal() as t:
+            t.type_line(START)
+            t.wait_for(lambda s: last_line(s) == NESTED_PROMPT, "the nested shell")
+            self.assertEqual(t.run("stty size"), "40 100")
+            t.resize(70, 25)
+            self.assertEqual(t.run("stty size"), "25 70")
+            t.type_line("exit")
+            t.wait_for(lambda s: last_line(s) == tmux.PROMPT.rstrip(), "the shell after rlegrab")
+            self.assertEqual(t.run(MODE_KEPT), "mode kept")
+
+    def test_the_terminals_mode_comes_back_when_a_signal_ends_rlegrab(self):
+        for signal_number in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=signal_number.name), terminal() as t:
+                t.type_line(START)
+                t.wait_for(lambda s: last_line(s) == NESTED_PROMPT, "the nested shell")
+                t.type_line(f"kill -{signal_number.name[3:]} $PPID")
+                t.wait_for(lambda s: last_line(s) == tmux.PROMPT.rstrip(), "the shell after rlegrab")
+                self.assertEqual(t.run("echo status $?"), f"status {128 + signal_number}")
+                self.assertEqual(t.run(MODE_KEPT), "mode kept")
+                self.assertFalse((t.folder / "out.rle").exists())
+
+
+if __name__ == "__main__":
+    unittest.main()

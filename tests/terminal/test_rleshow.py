@@ -1,0 +1,121 @@
+"""rleshow in a real terminal: the picture on the alternate screen with the prompt below it, a
+redraw to fit a new window size, and the terminal given back as it was on every end."""
+
+import os
+import signal
+import unittest
+from pathlib import Path
+
+import tmux
+
+RLESHOW = os.environ["RLESHOW"]
+TESTCARD = Path(os.environ["EXAMPLES"]) / "testcard.rle"
+PROMPT = "Press return: "
+
+
+def terminal_with_testcard(columns, rows):
+    """A terminal whose folder holds testcard.rle, with $RLESHOW naming the program."""
+    return tmux.Terminal(columns, rows, environment={"RLESHOW": RLESHOW},
+                         files={"testcard.rle": TESTCARD.read_bytes()})
+
+
+def written_lines(screen):
+    lines = list(screen.lines)
+    while lines and not lines[-1]:
+        lines.pop()
+    return lines
+
+
+def prompt_line(screen):
+    return next((index for index, line in enumerate(screen.lines) if line.startswith(PROMPT.rstrip())), None)
+
+
+def showing(screen):
+    return screen.alternate and prompt_line(screen) is not None and screen.cursor[0] == len(PROMPT)
+
+
+def check_testcard(test, screen, columns, rows):
+    """The frame is columns x rows cells at the top, the prompt right below it, the cursor after
+    the prompt; the test card's 256 x 192 pixels fill the frame's top left, the rest of the
+    320 x 200 frame is background."""
+    test.assertEqual(prompt_line(screen), rows, screen)
+    test.assertEqual(screen.cursor, (len(PROMPT), rows))
+    test.assertTrue(screen.cursor_visible)
+    frame = [line.ljust(screen.size[0]) for line in screen.lines[:rows]]
+    picture_columns = columns * 256 // 320
+    picture_rows = rows * 192 // 200
+    # The test card's border: its top line, and its left edge on every row.
+    test.assertGreater(sum(cell != " " for cell in frame[0][:picture_columns]), picture_columns * 9 // 10, screen)
+    for row in range(picture_rows):
+        test.assertNotEqual(frame[row][0], " ", f"row {row} has no left edge:\n{screen}")
+    for row in range(rows):
+        test.assertEqual(frame[row][picture_columns + 1:].strip(), "", f"row {row} right of the picture:\n{screen}")
+    # Painted: the cells have colours.
+    test.assertRegex(screen.styled, "\x1b\\[[0-9;]*[34]8;")
+
+
+class Rleshow(unittest.TestCase):
+    def test_shows_the_picture_with_the_prompt_below_and_gives_the_terminal_back(self):
+        with terminal_with_testcard(columns=100, rows=40) as terminal:
+            terminal.run("echo before")
+            before = written_lines(terminal.screen())
+            terminal.type_line("$RLESHOW testcard.rle")
+            screen = terminal.wait_for(showing, "picture and prompt")
+            # No pixel size from tmux: a cell is taken as twice as high as wide.
+            check_testcard(self, screen, columns=100, rows=38)
+
+            terminal.press("Enter")
+            expected = before[:-1] + [tmux.PROMPT + "$RLESHOW testcard.rle", tmux.PROMPT.rstrip()]
+            after = terminal.wait_for(lambda s: not s.alternate and written_lines(s) == expected,
+                                      "the main screen as it was, and the prompt")
+            self.assertTrue(after.cursor_visible)
+            self.assertEqual(after.cursor, (len(tmux.PROMPT), len(expected) - 1))
+            self.assertEqual(terminal.run("echo status $?"), "status 0")
+
+    def test_a_new_window_size_redraws_the_frame_to_fit_with_the_prompt_below(self):
+        with terminal_with_testcard(columns=100, rows=40) as terminal:
+            terminal.type_line("$RLESHOW testcard.rle")
+            terminal.wait_for(showing, "picture and prompt")
+            terminal.resize(60, 20)
+            screen = terminal.wait_for(lambda s: s.size == (60, 20) and showing(s) and prompt_line(s) == 18,
+                                       "the picture redrawn")
+            check_testcard(self, screen, columns=48, rows=18)
+            terminal.press("Enter")
+            terminal.wait_for(lambda s: not s.alternate, "the main screen")
+            self.assertEqual(terminal.run("echo status $?"), "status 0")
+
+    def test_every_end_gives_the_terminal_back(self):
+        cases = [
+            ("Ctrl-C", lambda terminal, pid: terminal.press("C-c"), signal.SIGINT),
+            ("Ctrl-\\", lambda terminal, pid: terminal.press("C-\\"), signal.SIGQUIT),
+            ("SIGTERM", lambda terminal, pid: os.kill(pid, signal.SIGTERM), signal.SIGTERM),
+            ("SIGHUP", lambda terminal, pid: os.kill(pid, signal.SIGHUP), signal.SIGHUP),
+        ]
+        for name, end, signal_number in cases:
+            with self.subTest(end=name), terminal_with_testcard(columns=80, rows=24) as terminal:
+                terminal.run("ulimit -c 0")
+                pid_file = terminal.folder / "pid"
+                terminal.type_line("sh -c 'echo $$ > pid; exec $RLESHOW testcard.rle'")
+                terminal.wait_for(showing, "picture and prompt")
+                end(terminal, int(pid_file.read_text()))
+                screen = terminal.wait_for(lambda s: not s.alternate, "the main screen")
+                self.assertTrue(screen.cursor_visible)
+                self.assertEqual(terminal.run("echo status $?"), f"status {128 + signal_number}")
+
+    def test_ctrl_z_gives_the_terminal_back_until_the_program_goes_on(self):
+        with terminal_with_testcard(columns=80, rows=24) as terminal:
+            terminal.type_line("$RLESHOW testcard.rle")
+            terminal.wait_for(showing, "picture and prompt")
+            terminal.press("C-z")
+            stopped = terminal.wait_for(lambda s: not s.alternate and "Stopped" in s.text, "the job stopped")
+            self.assertTrue(stopped.cursor_visible)
+            terminal.type_line("fg")
+            screen = terminal.wait_for(showing, "picture and prompt again")
+            check_testcard(self, screen, columns=58, rows=22)
+            terminal.press("Enter")
+            terminal.wait_for(lambda s: not s.alternate, "the main screen")
+            self.assertEqual(terminal.run("echo status $?"), "status 0")
+
+
+if __name__ == "__main__":
+    unittest.main()

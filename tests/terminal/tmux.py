@@ -1,0 +1,136 @@
+"""A real terminal for the tests: a tmux server of the test's own, on a fresh socket in a fresh
+folder, with one window of a fixed size running an interactive shell in that folder. The test
+types at it and reads it back; every wait has a time limit; the server is ended at the end.
+
+    with tmux.Terminal(columns=100, rows=40) as terminal:
+        terminal.type_line("ls")
+        screen = terminal.wait_for(lambda s: s.lines[1].startswith("ready$"), "the prompt again")
+        screen.lines, screen.alternate, screen.cursor, screen.cursor_visible
+
+The shell's prompt is "ready$ " (tmux reads lines back without their trailing blanks), its locale
+C.UTF-8; tmux tells programs TERM=screen.
+"""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+from pathlib import Path
+
+PROMPT = "ready$ "
+WAIT_SECONDS = 15
+# The test's server is its own even when the tests run inside another tmux.
+_OUTSIDE_TMUX = {name: value for name, value in os.environ.items() if name not in ("TMUX", "TMUX_PANE")}
+
+
+class Screen:
+    """What the window shows: its lines of text, and with escape sequences for their colours."""
+
+    def __init__(self, lines, styled, state):
+        self.lines = lines
+        self.styled = styled
+        alternate, x, y, visible, width, height = state.split()
+        self.alternate = alternate == "1"
+        self.cursor = (int(x), int(y))
+        self.cursor_visible = visible == "1"
+        self.size = (int(width), int(height))
+
+    @property
+    def text(self):
+        return "\n".join(self.lines)
+
+    def __str__(self):
+        return (f"alternate={self.alternate} cursor={self.cursor} visible={self.cursor_visible}"
+                f" size={self.size}\n" + self.text)
+
+
+class Terminal:
+    def __init__(self, columns, rows, environment=None, files=None):
+        """environment: variables for the shell, beside its own; files: {name: bytes} for the
+        folder."""
+        self.columns = columns
+        self.rows = rows
+        self.environment = environment or {}
+        self.files = files or {}
+        self.folder = None
+
+    def __enter__(self):
+        self.folder = Path(tempfile.mkdtemp(prefix="rle-terminal-"))
+        for name, data in self.files.items():
+            (self.folder / name).write_bytes(data)
+        self.socket = self.folder / "tmux.socket"
+        variables = {"LANG": "C.UTF-8", "PS1": PROMPT, "HOME": str(self.folder)}
+        variables.update(self.environment)
+        command = ["env", "-u", "ENV", "-u", "LC_ALL", "-u", "COMSPEC", "-u", "CGA_SCREEN"]
+        command += [f"{name}={value}" for name, value in variables.items()]
+        command += ["sh"]
+        try:
+            self._tmux("new-session", "-d", "-x", str(self.columns), "-y", str(self.rows),
+                       "-c", str(self.folder), "-s", "test", " ".join(_quoted(word) for word in command))
+            self.wait_for(lambda screen: screen.lines[0] == PROMPT.rstrip(), "the first prompt")
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def __exit__(self, *exception):
+        if self.socket.exists():
+            subprocess.run(["tmux", "-S", str(self.socket), "kill-server"], capture_output=True,
+                           timeout=WAIT_SECONDS, env=_OUTSIDE_TMUX)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def _tmux(self, *arguments):
+        result = subprocess.run(["tmux", "-S", str(self.socket), "-f", os.devnull, *arguments],
+                                capture_output=True, text=True, timeout=WAIT_SECONDS, env=_OUTSIDE_TMUX)
+        if result.returncode != 0:
+            raise AssertionError(f"tmux {' '.join(arguments)}: {result.stderr}")
+        return result.stdout
+
+    def type_line(self, text):
+        """Types the text, then Return."""
+        self._tmux("send-keys", "-t", "test", "-l", text)
+        self._tmux("send-keys", "-t", "test", "Enter")
+
+    def press(self, *keys):
+        """Presses keys by tmux's names for them: "Enter", "C-c", "C-\\"."""
+        self._tmux("send-keys", "-t", "test", *keys)
+
+    def send_bytes(self, data):
+        """Sends the bytes as the terminal would send them for a key."""
+        self._tmux("send-keys", "-t", "test", "-H", *(f"{byte:02x}" for byte in data))
+
+    def resize(self, columns, rows):
+        self._tmux("resize-window", "-t", "test", "-x", str(columns), "-y", str(rows))
+
+    def screen(self):
+        lines = self._tmux("capture-pane", "-p", "-t", "test").split("\n")[:-1]
+        styled = self._tmux("capture-pane", "-p", "-e", "-t", "test")
+        state = self._tmux("display-message", "-p", "-t", "test",
+                           "#{alternate_on} #{cursor_x} #{cursor_y} #{cursor_flag} #{pane_width} #{pane_height}")
+        return Screen(lines, styled, state)
+
+    def wait_for(self, condition, what, seconds=WAIT_SECONDS):
+        """The first screen that meets the condition; fails, showing the last screen, when none
+        comes within the time."""
+        deadline = time.monotonic() + seconds
+        while True:
+            screen = self.screen()
+            if condition(screen):
+                return screen
+            if time.monotonic() > deadline:
+                raise AssertionError(f"no {what} within {seconds} s; the terminal shows:\n{screen}")
+            time.sleep(0.05)
+
+    def run(self, command):
+        """Runs a command at the prompt of the shell that reads now and returns what it printed,
+        without its last line end. $? is the status of what ran before it."""
+        output = self.folder / "output"
+        end = f"end-{time.monotonic_ns()}"
+        self.type_line(f"{command} > {output} 2>&1; echo {end}")
+        self.wait_for(lambda s: end in s.lines, f"end of {command!r}")
+        return output.read_text().rstrip("\n")
+
+
+def _quoted(word):
+    return "'" + word.replace("'", "'\\''") + "'"

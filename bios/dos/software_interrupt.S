@@ -16,30 +16,26 @@
     pushal                      // one instruction for the registers that C++ code keeps
     pushw %ds
     pushw %es
-    movl %eax, %ebx             // the block
+    movl %eax, %ebx             // the block, in SS: the program's data segment
     movw 14(%bx), %es
     movw 0(%bx), %ax
     movw 4(%bx), %cx
     movw 6(%bx), %dx
     movw 8(%bx), %si
     movw 10(%bx), %di
-    pushw 12(%bx)               // DS last: after it, the block is out of reach
-    movw 2(%bx), %bx
-    popw %ds
+    movw 12(%bx), %ds           // from here the block is reached through SS
+    movw %ss:2(%bx), %bx
     int $\number
-    pushw %ds
     pushw %bx
-    movw %ss, %bx               // SS is the program's data segment
-    movw %bx, %ds
-    movl 36(%esp), %ebx         // the block again: EAX as pushal left it, under BX, DS, ES, DS
-    movw %ax, 0(%bx)
-    popw 2(%bx)
-    movw %cx, 4(%bx)
-    movw %dx, 6(%bx)
-    movw %si, 8(%bx)
-    movw %di, 10(%bx)
-    popw 12(%bx)
-    movw %es, 14(%bx)
+    movl 34(%esp), %ebx         // the block again: EAX as pushal left it, under BX, ES, DS
+    movw %ax, %ss:0(%bx)
+    popw %ss:2(%bx)
+    movw %cx, %ss:4(%bx)
+    movw %dx, %ss:6(%bx)
+    movw %si, %ss:8(%bx)
+    movw %di, %ss:10(%bx)
+    movw %ds, %ss:12(%bx)
+    movw %es, %ss:14(%bx)
     cld
     popw %es
     popw %ds

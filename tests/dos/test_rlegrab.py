@@ -34,7 +34,7 @@ def reference(mode, screen, options=()):
 
 def mtools(*args):
     return subprocess.run(list(args), check=True, capture_output=True, timeout=60,
-                          env=dict(os.environ, MTOOLS_SKIP_CHECK="1")).stdout
+                          env=dict(os.environ, MTOOLS_SKIP_CHECK="1", LC_ALL="C")).stdout
 
 
 def nearly_full_floppy(room):
@@ -43,8 +43,8 @@ def nearly_full_floppy(room):
     with tempfile.TemporaryDirectory() as folder:
         image, filler = Path(folder) / "floppy.img", Path(folder) / "filler"
         mtools("mformat", "-C", "-f", "160", "-i", str(image), "::")
-        free = re.search(rb"([\d ]+) bytes free", mtools("mdir", "-i", str(image), "::")).group(1)
-        filler.write_bytes(b"\xf6" * (int(free.replace(b" ", b"")) - room))
+        free = re.search(rb"([\d ,.']+) bytes free", mtools("mdir", "-i", str(image), "::")).group(1)
+        filler.write_bytes(b"\xf6" * (int(re.sub(rb"\D", b"", free)) - room))
         mtools("mcopy", "-i", str(image), str(filler), "::FILLER.BIN")
         return image.read_bytes()
 

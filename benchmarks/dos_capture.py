@@ -63,6 +63,10 @@ def main():
     print(f"at fixed {options.cycles} cycles: one capture of a blank mode 4 screen {capture:.1f} ms "
           f"({options.captures} timed), 49,727 bare read-pixel calls {bare:.1f} ms ({options.loops} timed): "
           f"{capture / bare:.1f} times as long")
+    # DOSBox counts one cycle an instruction, so these are instructions for each read-pixel call.
+    calls = 49727
+    print(f"emulated cycles for each read-pixel call: {capture * options.cycles / calls:.1f} in the capture, "
+          f"{bare * options.cycles / calls:.1f} in the bare loop")
 
 
 if __name__ == "__main__":

@@ -1,38 +1,33 @@
 #include "bios/video.hpp"
 
-// Words that an operation does not name start at zero: the BIOS ignores them, and a defined
-// value keeps every run of the program the same.
+// Every word of the block has a defined value: those that an operation does not name are 0,
+// which the BIOS ignores, so a call always hands the BIOS the same block. The block is filled
+// by one assignment of all eight words, which the compiler turns into a few wide stores.
 
 int16_t read_pixel(int16_t row, int16_t column) {
-    registers regs = {};
-    regs.x.ax = 0x0D00;
-    regs.x.dx = uint16_t(row);
-    regs.x.cx = uint16_t(column);
+    registers regs;
+    regs.x = {0x0D00, 0, uint16_t(column), uint16_t(row), 0, 0, 0, 0};
     int86(video_interrupt, &regs);
     return regs.h.al;
 }
 
 void plot_pixel(int16_t row, int16_t column, int16_t colour) {
-    registers regs = {};
-    regs.h.ah = 0x0C;
-    regs.h.al = uint8_t(colour);
-    regs.x.dx = uint16_t(row);
-    regs.x.cx = uint16_t(column);
+    registers regs;
+    // AH = 0Ch, AL = the low byte of the colour.
+    regs.x = {uint16_t(0x0C00 | uint8_t(colour)), 0, uint16_t(column), uint16_t(row), 0, 0, 0, 0};
     int86(video_interrupt, &regs);
 }
 
 void set_video_mode(int16_t mode) {
-    registers regs = {};
-    regs.h.ah = 0x00;
-    regs.h.al = uint8_t(mode & 7);
+    registers regs;
+    // AH = 00h, AL = the mode AND 7.
+    regs.x = {uint16_t(mode & 7), 0, 0, 0, 0, 0, 0, 0};
     int86(video_interrupt, &regs);
 }
 
 void set_cursor(int16_t row, int16_t column, int16_t page) {
-    registers regs = {};
-    regs.h.ah = 0x02;
-    regs.h.dh = uint8_t(row);
-    regs.h.dl = uint8_t(column);
-    regs.h.bh = uint8_t(page);
+    registers regs;
+    // AH = 02h; BH = the page; DH = the row, DL = the column.
+    regs.x = {0x0200, uint16_t(uint8_t(page) << 8), 0, uint16_t(uint8_t(row) << 8 | uint8_t(column)), 0, 0, 0, 0};
     int86(video_interrupt, &regs);
 }

@@ -2,8 +2,8 @@
 // block (AX, BX, CX, DX, SI, DI, DS, ES), issues its interrupt and stores the eight words back.
 // The instruction takes its number as an immediate, so every interrupt has its own entry.
 //
-// Called from C++ with the block as the one argument: a 32-bit near call, the argument on the
-// stack; EBX, ESI, EDI, EBP, DS and ES are kept. Nothing is assumed of what the interrupt
+// Called from C++ with the block as the one argument: a 32-bit near call, the argument in EAX.
+// Every register comes back as it was, DS and ES too. Nothing is assumed of what the interrupt
 // leaves in BP or the direction flag: the block's address is fetched again from the stack, and
 // the direction flag is cleared before the return.
 
@@ -13,45 +13,33 @@
     .macro interrupt_entry name, number
     .globl \name
 \name:
-    pushl %ebp
-    pushl %ebx
-    pushl %esi
-    pushl %edi
+    pushal                      // one instruction for the registers that C++ code keeps
     pushw %ds
     pushw %es
-    movl 24(%esp), %ebx         // the block
-    pushl %ebx                  // found again here after the interrupt
+    movl %eax, %ebx             // the block, in SS: the program's data segment
     movw 14(%bx), %es
     movw 0(%bx), %ax
     movw 4(%bx), %cx
     movw 6(%bx), %dx
     movw 8(%bx), %si
     movw 10(%bx), %di
-    pushw 12(%bx)               // DS last: after it, the block is out of reach
-    movw 2(%bx), %bx
-    popw %ds
+    movw 12(%bx), %ds           // from here the block is reached through SS
+    movw %ss:2(%bx), %bx
     int $\number
-    pushw %ds
     pushw %bx
-    movw %ss, %bx               // SS is the program's data segment
-    movw %bx, %ds
-    movl 4(%esp), %ebx
-    movw %ax, 0(%bx)
-    popw 2(%bx)
-    movw %cx, 4(%bx)
-    movw %dx, 6(%bx)
-    movw %si, 8(%bx)
-    movw %di, 10(%bx)
-    popw 12(%bx)
-    movw %es, 14(%bx)
-    addl $4, %esp
+    movl 34(%esp), %ebx         // the block again: EAX as pushal left it, under BX, ES, DS
+    movw %ax, %ss:0(%bx)
+    popw %ss:2(%bx)
+    movw %cx, %ss:4(%bx)
+    movw %dx, %ss:6(%bx)
+    movw %si, %ss:8(%bx)
+    movw %di, %ss:10(%bx)
+    movw %ds, %ss:12(%bx)
+    movw %es, %ss:14(%bx)
     cld
     popw %es
     popw %ds
-    popl %edi
-    popl %esi
-    popl %ebx
-    popl %ebp
+    popal
     retl
     .endm
 

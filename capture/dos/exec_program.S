@@ -14,8 +14,8 @@ exec_program:
     pushw %es
     pushw %fs
     pushw %gs
-    movl 28(%esp), %edx         // the program's name, in DS
-    movl 32(%esp), %ebx         // the parameter block, in ES
+    movl %edx, %ebx             // the parameter block, in ES
+    movl %eax, %edx             // the program's name, in DS
     movl %esp, %cs:exec_saved_esp
     movw %ss, %cs:exec_saved_ss
     movw $0x4B00, %ax

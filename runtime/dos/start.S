@@ -43,11 +43,10 @@ _start:
     rep stosb
 
     calll dos_start             // splits the command tail into dos_argc, dos_argv
-    pushl dos_argv
-    pushl dos_argc
+    movl dos_argc, %eax         // the arguments in EAX and EDX (-mregparm=3)
+    movl dos_argv, %edx
     calll main
-    pushl %eax
-    calll exit                  // never returns
+    calll exit                  // the status in EAX; never returns
 
 no_memory:
     movw $no_memory_message, %dx

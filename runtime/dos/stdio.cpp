@@ -36,13 +36,27 @@ struct dos_stream {
 
 namespace {
 
-unsigned char buffers[FOPEN_MAX][buffer_size];
+// Standard input gets its buffer at its first read, so that a program that never reads it
+// keeps no buffer for it: the linker drops what nothing refers to.
+unsigned char input_buffer[buffer_size];
+unsigned char output_buffer[buffer_size];
 
 dos_stream streams[FOPEN_MAX] = {
-    {0, in_use | can_read | text, idle, 0, 0, buffers[0]},
-    {1, in_use | can_write | text, idle, 0, 0, buffers[1]},
+    {0, in_use | can_read | text, idle, 0, 0, nullptr},
+    {1, in_use | can_write | text, idle, 0, 0, output_buffer},
 };
 constexpr int first_file = 2;
+
+}  // namespace
+
+// Placed by com.ld: one buffer for each file that the program may have open at once. The
+// number, at most FOPEN_MAX - 2, is the address of __file_streams, a symbol of the link.
+extern "C" unsigned char __file_buffers[];
+extern "C" char __file_streams[];
+
+namespace {
+
+int files_open_at_once() { return int(uintptr_t(__file_streams)); }
 
 // Writes what the stream holds. A short write (a full disk) fails the stream like an error.
 bool write_held(dos_stream* s) {
@@ -103,6 +117,7 @@ bool finish_output(dos_stream* s) {
 // The next byte as stored, or EOF.
 int next_byte(dos_stream* s) {
     if (s->flags & at_end) return EOF;
+    if (s->buffer == nullptr) s->buffer = input_buffer;
     if (s->next == s->count) {
         dos_registers r = dos_call(0x3F00, s->handle, buffer_size, dos_offset(s->buffer));
         s->next = 0;
@@ -159,7 +174,7 @@ FILE* fopen(const char* name, const char* mode) {
         return nullptr;
     }
     dos_stream* s = nullptr;
-    for (int i = first_file; i < FOPEN_MAX && s == nullptr; ++i)
+    for (int i = first_file; i < first_file + files_open_at_once() && s == nullptr; ++i)
         if ((streams[i].flags & in_use) == 0) s = &streams[i];
     if (s == nullptr) return nullptr;
 
@@ -175,7 +190,7 @@ FILE* fopen(const char* name, const char* mode) {
     // Functions 3Ch and 5Bh take the attributes in CX: 0, a normal file.
     dos_registers r = dos_call(function, 0, 0, dos_offset(name));
     if (r.failed) return nullptr;
-    *s = {r.ax, uint8_t(in_use | flags), idle, 0, 0, buffers[s - streams]};
+    *s = {r.ax, uint8_t(in_use | flags), idle, 0, 0, __file_buffers + (s - streams - first_file) * buffer_size};
     return s;
 }
 
@@ -243,56 +258,44 @@ int puts(const char* text) {
 int vfprintf(FILE* stream, const char* format, va_list arguments) {
     int written = 0;
     bool ok = true;
-    auto put = [&](char c) {
-        ok = ok && put_character(stream, uint8_t(c));
-        ++written;
-    };
-    auto put_text = [&](const char* t) {
-        while (*t != 0) put(*t++);
-    };
     for (const char* f = format; *f != 0; ++f) {
-        if (*f != '%') {
-            put(*f);
-            continue;
-        }
-        const char* start = f++;
-        if (*f == 'l') ++f;
+        // Each turn puts out one piece: a character of the format, or one conversion.
+        const char* piece = f;
+        size_t length = 1;
         char digits[12];
-        char* d = digits + sizeof digits;
-        *--d = 0;
-        switch (*f) {
-            case 's': {
-                const char* s = va_arg(arguments, const char*);
-                put_text(s != nullptr ? s : "(null)");
-                break;
-            }
-            case 'c':
-                put(char(va_arg(arguments, int)));
-                break;
-            case '%':
-                put('%');
-                break;
-            case 'd':
-            case 'u':
-            case 'x': {
+        if (*f == '%') {
+            const char* start = f++;
+            if (*f == 'l') ++f;
+            char conversion = *f;
+            if (conversion == 's') {
+                piece = va_arg(arguments, const char*);
+                if (piece == nullptr) piece = "(null)";
+                length = strlen(piece);
+            } else if (conversion == 'c') {
+                digits[0] = char(va_arg(arguments, int));
+                piece = digits;
+            } else if (conversion == 'd' || conversion == 'u' || conversion == 'x') {
                 uint32_t value = va_arg(arguments, unsigned);
-                bool negative = *f == 'd' && int32_t(value) < 0;
+                bool negative = conversion == 'd' && int32_t(value) < 0;
                 if (negative) value = 0u - value;
-                uint32_t base = *f == 'x' ? 16 : 10;
+                uint32_t base = conversion == 'x' ? 16 : 10;
+                char* d = digits + sizeof digits;
                 do {
                     *--d = "0123456789abcdef"[value % base];
                     value /= base;
                 } while (value != 0);
                 if (negative) *--d = '-';
-                put_text(d);
-                break;
-            }
-            default:
+                piece = d;
+                length = size_t(digits + sizeof digits - d);
+            } else if (conversion != '%') {
                 // Not a conversion of this run time: shown as it stands.
-                for (; start <= f && *start != 0; ++start) put(*start);
-                if (*f == 0) --f;
-                break;
+                piece = start;
+                length = size_t(f - start) + (conversion != 0 ? 1 : 0);
+                if (conversion == 0) --f;
+            }
         }
+        written += int(length);
+        for (size_t i = 0; i < length && ok; ++i) ok = put_character(stream, uint8_t(piece[i]));
     }
     if (!finish_output(stream) || !ok) return -1;
     return written;

@@ -25,6 +25,7 @@ DOS build, build/dos/) and in its fixtures/ folder.
 """
 
 import os
+import re
 import resource
 import shutil
 import signal
@@ -91,13 +92,38 @@ def find_program(name):
     raise DosError(f"{file_name} is not in {root} or its fixtures folder")
 
 
-class Result:
-    """What a finished run left: the ERRORLEVEL, standard output and every file on C:."""
+def map_symbol(program, symbol):
+    """The value of a symbol of the link (such as __stack_top) from the program's link map."""
+    map_text = find_program(program).with_suffix(".map").read_text()
+    found = re.search(r"(0x[0-9a-f]+)\s+" + re.escape(symbol) + " = ", map_text)
+    if not found:
+        raise DosError(f"{symbol} is not in the link map of {program}")
+    return int(found.group(1), 16)
 
-    def __init__(self, status, stdout, files):
+
+STACK_MARGIN = 512
+"""Bytes of each stack of a program that its deepest use in DOSBox must leave free: room for what
+a real DOS and BIOS put on the caller's stack, and for hardware interrupts and the resident
+programs that they run, which DOSBox, answering DOS and the BIOS in its own code, does not show."""
+
+
+def stack_used(output, low, high):
+    """The bytes used of the stack from low to high, from RUNNER's line for its option /S."""
+    found = re.search(rf"runner: stack {low} to {high}, (\d+) bytes used".encode(), output)
+    if not found:
+        raise DosError(f"RUNNER measured no stack from {low} to {high}: {output!r}")
+    return int(found.group(1))
+
+
+class Result:
+    """What a finished run left: the ERRORLEVEL, standard output, every file on C: and the bytes
+    of every disk image that the run mounted, by drive letter."""
+
+    def __init__(self, status, stdout, files, disks=None):
         self.status = status
         self.stdout = stdout
         self.files = files
+        self.disks = disks or {}
 
     def __repr__(self):
         return f"Result(status={self.status}, stdout={self.stdout!r}, files={sorted(self.files)})"
@@ -170,6 +196,9 @@ class Session:
     display   True to run under a private X server, so that screenshot and press work
     file_size_limit  bytes past which no file on C: grows: writes come up short, as on a
               full disk
+    disks     {drive letter: bytes of a floppy disk image}, mounted with DOSBox's imgmount as
+              that drive before the run; a FAT file system on it is DOS's own, with DOS's rules
+              (a full disk among them)
     timeout   seconds for the whole run; past it the run is ended and DosError raised
     cycles    DOSBox's [cpu] cycles: "max", or "fixed N" for a repeatable speed
 
@@ -178,7 +207,8 @@ class Session:
     """
 
     def __init__(self, program, args=(), *, env=None, before=(), stdin=b"", stdout=True,
-                 files=None, display=False, file_size_limit=None, timeout=60, cycles="max"):
+                 files=None, display=False, file_size_limit=None, disks=None, timeout=60,
+                 cycles="max"):
         if isinstance(program, (list, tuple)):
             self.steps = list(program)
         else:
@@ -188,6 +218,7 @@ class Session:
         self.files = files or {}
         self.display = display
         self.file_size_limit = file_size_limit
+        self.disks = dict(disks or {})
         self.timeout = timeout
         self.cycles = cycles
         self.result = None
@@ -234,6 +265,10 @@ class Session:
             if step.stdin is not None:
                 (drive / _stdin_file(index)).write_bytes(step.stdin)
         (drive / _BATCH).write_bytes(_batch_file(self.steps, self.before, self.env))
+        mounts = []
+        for letter, image in self.disks.items():
+            (self._folder / f"{letter}.img").write_bytes(image)
+            mounts += ["-c", f"imgmount {letter} {self._folder / f'{letter}.img'} -t floppy"]
         config = self._folder / "dosbox.conf"
         config.write_text(_CONFIG.format(captures=self._captures, cycles=self.cycles))
 
@@ -247,7 +282,8 @@ class Session:
         self._deadline = time.monotonic() + self.timeout
         self._log = open(self._folder / "dosbox.log", "wb")
         self._dosbox = subprocess.Popen(
-            ["dosbox", "-conf", str(config), "-c", f"mount c {drive}", "-c", "c:", "-c", _BATCH],
+            ["dosbox", "-conf", str(config), "-c", f"mount c {drive}", *mounts, "-c", "c:", "-c",
+             _BATCH],
             stdin=subprocess.DEVNULL, stdout=self._log, stderr=subprocess.STDOUT, env=environment,
             preexec_fn=self._limit_file_size if self.file_size_limit is not None else None)
         self._drive = drive
@@ -297,6 +333,7 @@ class Session:
             own |= {_stdin_file(index), _stdout_file(index), _status_file(index)}
         files = {path.name.upper(): path.read_bytes() for path in self._drive.iterdir()
                  if path.is_file() and path.name.upper() not in own}
+        disks = {letter: (self._folder / f"{letter}.img").read_bytes() for letter in self.disks}
         self.results = []
         for index, step in enumerate(self.steps):
             status_file = self._drive / _status_file(index)
@@ -305,7 +342,7 @@ class Session:
                                f"{self._log_tail()}")
             status = int(status_file.read_bytes().split()[0])
             stdout = (self._drive / _stdout_file(index)).read_bytes() if step.stdout else b""
-            self.results.append(Result(status, stdout, files))
+            self.results.append(Result(status, stdout, files, disks))
         return self.results[-1]
 
     def _log_tail(self):

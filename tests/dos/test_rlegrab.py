@@ -20,6 +20,7 @@ NESTED = "C:\\NESTED.COM"
 WRITTEN = "Writing file now....end rle generation\r\n"
 EMPTY_PICTURE = b"\x1bGH\n\x1bGN"
 KEPT = "runner: status {}, vector 5 kept, int 5 returned\r\n"
+FULL = object()  # the file of a case that writes to a full disk
 
 
 def reference(mode, screen, options=()):
@@ -31,6 +32,34 @@ def reference(mode, screen, options=()):
         return path.read_bytes(), int(done.stdout)
 
 
+def mtools(*args):
+    return subprocess.run(list(args), check=True, capture_output=True, timeout=60,
+                          env=dict(os.environ, MTOOLS_SKIP_CHECK="1", LC_ALL="C")).stdout
+
+
+def nearly_full_floppy(room):
+    """A 160 KB floppy disk image with a FAT file system, made by mtools, filled up to room
+    bytes."""
+    with tempfile.TemporaryDirectory() as folder:
+        image, filler = Path(folder) / "floppy.img", Path(folder) / "filler"
+        mtools("mformat", "-C", "-f", "160", "-i", str(image), "::")
+        free = re.search(rb"([\d ,.']+) bytes free", mtools("mdir", "-i", str(image), "::")).group(1)
+        filler.write_bytes(b"\xf6" * (int(re.sub(rb"\D", b"", free)) - room))
+        mtools("mcopy", "-i", str(image), str(filler), "::FILLER.BIN")
+        return image.read_bytes()
+
+
+def file_on_floppy(image, name):
+    """The bytes of a file on a floppy disk image, or None when there is no such file."""
+    with tempfile.TemporaryDirectory() as folder:
+        path = Path(folder) / "floppy.img"
+        path.write_bytes(image)
+        listing = mtools("mdir", "-b", "-i", str(path), "::")
+        if f"::/{name}".encode() not in listing.split():
+            return None
+        return mtools("mcopy", "-n", "-i", str(path), f"::{name}", "-")
+
+
 def programs():
     return {"RUNNER.COM": dosbox.find_program("RUNNER"), "NESTED.COM": dosbox.find_program("NESTED"),
             "RLEGRAB.COM": dosbox.find_program("RLEGRAB")}
@@ -38,8 +67,23 @@ def programs():
 
 def paragraphs_kept():
     """What RLEGRAB.COM keeps of its memory block, from its link map."""
-    map_text = dosbox.find_program("RLEGRAB").with_suffix(".map").read_text()
-    return int(re.search(r"(0x[0-9a-f]+)\s+__paragraphs_kept = ", map_text).group(1), 16)
+    return dosbox.map_symbol("RLEGRAB", "__paragraphs_kept")
+
+
+HANDLER_STACK = 1024
+
+
+def stacks():
+    """RLEGRAB.COM's two stacks: the handler stack just above the heap, the main stack above it
+    up to the top of what the program keeps."""
+    handler_low = dosbox.map_symbol("RLEGRAB", "__heap_end")
+    return [(handler_low, handler_low + HANDLER_STACK),
+            (handler_low + HANDLER_STACK, dosbox.map_symbol("RLEGRAB", "__stack_top"))]
+
+
+def measuring_stacks():
+    """RUNNER's options that measure the deepest use of both stacks."""
+    return [str(word) for low, high in stacks() for word in ("/S", low, high)]
 
 
 class Case:
@@ -100,7 +144,9 @@ class Captures(unittest.TestCase):
         cases = [
             # the case, the picture that the host captures of the last screen, the captures
             # A request that comes during the capture starts no second one inside it.
-            (Case(["P0.RLE"], "4.1 R"), reference(4, 1), 1),
+            # The stacks are measured where they go deepest: a request during a capture, the
+            # message of a cut capture.
+            (Case(["P0.RLE"], "4.1 R", runner=measuring_stacks()), reference(4, 1), 1),
             (Case(["-x", "0", "-y", "0", "P1.RLE"], "5.1 P"), reference(5, 1, ["-x", "0", "-y", "0"]), 1),
             (Case(["-h", "P2.RLE"], "6.1 P"), reference(6, 1, ["-h"]), 1),
             (Case(["-hw", "P3.RLE"], "6.1 P"), reference(6, 1, ["-hw"]), 1),
@@ -110,7 +156,7 @@ class Captures(unittest.TestCase):
             (Case(["P5.RLE"], "4.1 P 5.3 P"), reference(5, 3), 2),
             # A cut capture, then a whole one: no word of the cut.
             (Case(["P6.RLE"], "4.2 P 4.3 P"), reference(4, 3), 2),
-            (Case(["P7.RLE"], "4.2 P"), (cut_picture, cut_rows), 1),
+            (Case(["P7.RLE"], "4.2 P", runner=measuring_stacks()), (cut_picture, cut_rows), 1),
             (Case(["P8.RLE"], ""), (EMPTY_PICTURE, 192), 0),
         ]
         # The free memory that the nested shell sees without RLEGRAB.COM in between.
@@ -120,10 +166,17 @@ class Captures(unittest.TestCase):
                                  {"COMSPEC": NESTED, "ACTIONS": "6.3 P P", "LOG": "NF.TXT"})
 
         self.assertNotEqual(reference(4, 1)[0], reference(5, 3)[0])
+        deepest = [0, 0]
         for index, ((case, (picture, rows), captures), (output, log)) in enumerate(zip(cases, seen)):
             with self.subTest(args=case.args, actions=case.actions):
                 cut = (f"Picture too detailed, only the top {rows} of 192 rows kept!\r\n" if rows < 192
                        else "")
+                if "/S" in case.runner:
+                    for which, (low, high) in enumerate(stacks()):
+                        used = dosbox.stack_used(output.encode("latin-1"), low, high)
+                        self.assertLessEqual(used + dosbox.STACK_MARGIN, high - low, (low, high))
+                        deepest[which] = max(deepest[which], used)
+                    output = re.sub(r"runner: stack .*\r\n", "", output)
                 self.assertEqual(output, cut + WRITTEN + KEPT.format(0))
                 self.assertEqual(result.files[case.args[-1]], picture)
                 self.check_log(log, captures)
@@ -142,13 +195,18 @@ class Captures(unittest.TestCase):
         self.assertLess(resident, paragraphs_kept() + 64)
         print(f"\nresident while the nested shell runs: {resident} paragraphs ({resident * 16} bytes), "
               f"of which the program's block {paragraphs_kept() * 16} bytes")
+        (handler_low, handler_high), (main_low, main_high) = stacks()
+        print(f"deepest stack use: handler stack {deepest[0]} of {handler_high - handler_low} bytes, "
+              f"main stack {deepest[1]} of {main_high - main_low} bytes")
 
 
 class Ends(unittest.TestCase):
     """Every other way RLEGRAB.COM ends, with interrupt vector 5 as it was after each."""
 
     def test_failures_and_aborts_leave_the_vector_as_it_was(self):
-        cut_rows = reference(4, 2)[1]
+        room = 1024
+        whole = reference(4, 1)[0]
+        self.assertGreater(len(whole), room)
         # RUNNER leaves RLEGRAB.COM this much beyond its block, less its copy of the environment
         # and two arena headers (some 12 paragraphs): the nested shell needs 1,088 paragraphs
         # and NESTED loads in less than 1,000.
@@ -167,24 +225,25 @@ class Ends(unittest.TestCase):
             (Case(["P6.RLE"], "4.1 P", runner=["/R", str(too_little)]), WRITTEN + KEPT.format(0), False,
              EMPTY_PICTURE),
             (Case(["P7.RLE"], "", runner=["/R", str(enough)]), WRITTEN + KEPT.format(0), True, EMPTY_PICTURE),
-            # The disk is full: DOSBox's limit lets 2,048 bytes of the cut picture through.
-            (Case(["P8.RLE"], "4.2 P"),
-             f"Picture too detailed, only the top {cut_rows} of 192 rows kept!\r\n"
-             "Writing file now....Error writing file!\r\n" + KEPT.format(1), True, b"\x1bGH"),
+            # The file goes to a floppy disk that DOS finds full before the picture is written.
+            (Case(["A:\\P8.RLE"], "4.1 P"), "Writing file now....Error writing file!\r\n" + KEPT.format(1),
+             True, FULL),
             # DOS ends RLEGRAB.COM while its hook is in place, as on Ctrl-C or "Abort".
             (Case(["P9.RLE"], "4.1 P K"), KEPT.format(3), True, None),
         ]
-        result, seen = run_cases([case for case, _, _, _ in cases], [], None, file_size_limit=2048)
+        result, seen = run_cases([case for case, _, _, _ in cases], [], None,
+                                 disks={"A": nearly_full_floppy(room)})
         for (case, output, shell_ran, picture), (seen_output, log) in zip(cases, seen):
             with self.subTest(args=case.args, actions=case.actions, comspec=case.comspec, runner=case.runner):
                 self.assertEqual(seen_output, output)
                 self.assertEqual(log is not None, shell_ran, log)
                 name = case.args[-1] if case.args else None
-                if picture is None:
+                if picture is FULL:
+                    # What fitted, and not a byte more.
+                    written = file_on_floppy(result.disks["A"], "P8.RLE")
+                    self.assertEqual(written, whole[:room])
+                elif picture is None:
                     self.assertNotIn(name, result.files)
-                elif picture == b"\x1bGH":
-                    self.assertTrue(result.files[name].startswith(picture))
-                    self.assertLessEqual(len(result.files[name]), 2048)
                 else:
                     self.assertEqual(result.files[name], picture)
         # Run directly without a name: ERRORLEVEL 1 before any shell.

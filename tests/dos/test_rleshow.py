@@ -266,5 +266,18 @@ class Program(unittest.TestCase):
                 self.assertEqual(after.stdout, f"mode {mode_after}\r\n".encode())
 
 
+class Stack(unittest.TestCase):
+    def test_the_stack_leaves_its_margin(self):
+        # The longest reply that RLESHOW.COM keeps on its stack, after the picture is drawn.
+        low, high = dosbox.map_symbol("RLESHOW", "__heap_end"), dosbox.map_symbol("RLESHOW", "__stack_top")
+        files = {"RUNNER.COM": dosbox.find_program("RUNNER"), "RLESHOW.COM": dosbox.find_program("RLESHOW"),
+                 "EX.RLE": TRIANGLE}
+        result = dosbox.run("RUNNER", ["/S", str(low), str(high), "RLESHOW.COM", "EX.RLE"],
+                            stdin=b"x" * 200 + b"\r\n", files=files)
+        used = dosbox.stack_used(result.stdout, low, high)
+        self.assertLessEqual(used + dosbox.STACK_MARGIN, high - low)
+        print(f"\ndeepest stack use: {used} of {high - low} bytes")
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -7,7 +7,8 @@
 #include <stddef.h>
 
 #define EOF (-1)
-// Standard input, standard output and four files open at once.
+// Standard input, standard output and four files open at once at most; a program may keep
+// buffers for fewer (add_dos_program's FILES), and fopen then fails beyond them.
 #define FOPEN_MAX 6
 
 extern "C" {

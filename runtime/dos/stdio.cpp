@@ -319,6 +319,7 @@ int printf(const char* format, ...) {
 
 int feof(FILE* stream) { return (stream->flags & at_end) != 0; }
 int ferror(FILE* stream) { return (stream->flags & failed) != 0; }
+int fileno(FILE* stream) { return stream->handle; }
 
 int remove(const char* name) { return dos_call(0x4100, 0, 0, dos_offset(name)).failed ? -1 : 0; }
 

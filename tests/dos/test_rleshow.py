@@ -249,6 +249,11 @@ class Program(unittest.TestCase):
             ("empty, input at its end", 3, ["EMPTY.RLE"], b"", PROMPT.encode(), 0, 2),
             ("no start, input at its end", 1, ["NOSTART.RLE"], b"", PROMPT.encode(), 0, 2),
             ("cut short, Ctrl-Z", 3, ["CUT.RLE"], b"\x1a", PROMPT.encode(), 0, 2),
+            # A device opens as a file does, but NUL reads zero bytes without end and CON waits
+            # for typing; a directory does not open.
+            *((f"the device {name}", 1, [name], b"", f"Unable to open {name}\r\n".encode(), 1, 1)
+              for name in ("NUL", "CON", "PRN", "AUX", "NUL.RLE", "C:\\NUL")),
+            ("a directory", 3, ["FOLDER"], b"", b"Unable to open FOLDER\r\n", 1, 3),
         ]
         steps = []
         for _, mode, args, stdin, _, _, _ in cases:
@@ -256,7 +261,7 @@ class Program(unittest.TestCase):
                       dosbox.Step("VMODE")]
         files = {"EX.RLE": TRIANGLE, **{name: HAND_MADE[name] for name in
                                         ("EMPTY.RLE", "NOSTART.RLE", "CUT.RLE")}}
-        results = dosbox.run(steps, files=files)
+        results = dosbox.run(steps, files=files, before=["md FOLDER"])
         for index, (what, mode, _, _, message, status, mode_after) in enumerate(cases):
             with self.subTest(case=what):
                 before, rleshow, after = results[3 * index:3 * index + 3]

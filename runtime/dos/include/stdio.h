@@ -53,4 +53,7 @@ int ferror(FILE* stream);
 // 0 when the file is deleted, -1 otherwise.
 int remove(const char* name);
 
+// The stream's DOS handle.
+int fileno(FILE* stream);
+
 }

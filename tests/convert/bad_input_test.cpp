@@ -9,8 +9,8 @@ namespace {
 const std::string old_out = "the earlier contents of OUT\n";
 
 // Bytes that hold 0x1B here and there but open no picture stream, as a program or an icon does.
-std::string program_bytes() { return std::string("\x7F" "ELF\x02\x01\x01\0\0\0\x1B\x07\x1B\0\x10", 16) + "GLIBC\x1B[0m"; }
-std::string icon_bytes() { return std::string("\0\0\1\0\1\0\x10\x10\0\0\1\0\x20\0\x1B\x04\0\0", 20); }
+std::string program_bytes() { return std::string("\x7F" "ELF\x02\x01\x01\0\0\0\x1B\x07\x1B\0\x10", 15) + "GLIBC\x1B[0m"; }
+std::string icon_bytes() { return std::string("\0\0\1\0\1\0\x10\x10\0\0\1\0\x20\0\x1B\x04\0\0", 18); }
 std::string random_bytes() {
     std::string bytes;
     for (uint32_t state = 12345; bytes.size() < 4096;) {

@@ -41,6 +41,20 @@ def rleconv(options, screenshot):
         return out.read_bytes()
 
 
+def settled_screenshot(session, size, before):
+    """A screenshot of what the program has drawn: DOSBox shows a drawing from its next frame
+    on, so a screenshot right after may still show the screen before. One counts when two in a
+    row agree, at the size of the mode, and differ from the screen before (a Picture or None)."""
+    earlier = None
+    for _ in range(20):
+        picture = session.screenshot()
+        if ((picture.width, picture.height) == size and earlier is not None and picture.rows == earlier.rows
+                and (before is None or picture.rows != before.rows)):
+            return picture
+        earlier = picture
+    raise AssertionError(f"no two screenshots in a row agreed at {size[0]} x {size[1]}")
+
+
 class Screenshots(unittest.TestCase):
     def test_a_screenshot_through_rleconv_is_rlegrabs_capture(self):
         captures = []
@@ -55,12 +69,10 @@ class Screenshots(unittest.TestCase):
                             display=True, timeout=240) as session:
             for index, screen in enumerate(screens):
                 session.wait_for_file(f"SHOWN{index}.TXT")
-                shots[screen] = session.screenshot()
+                shots[screen] = settled_screenshot(session, SIZES[screen[0]],
+                                                   shots[screens[index - 1]] if index else None)
                 session.press("Return")
         self.assertEqual(session.result.status, 0)
-
-        for screen, picture in shots.items():
-            self.assertEqual((picture.width, picture.height), SIZES[screen[0]], screen)
         for index, (screen, grab_options, conv_options) in enumerate(CASES):
             with self.subTest(screen=screen, options=grab_options):
                 self.assertEqual(session.result.files[f"O{index}.TXT"],

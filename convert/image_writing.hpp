@@ -9,8 +9,8 @@
 
 #include "convert/images.hpp"
 
-bool write_png(FILE* file, const bitmap& bits, std::string& problem);
 enum class netpbm_format { pbm, pgm, ppm };
 
+bool write_png(FILE* file, const bitmap& bits, std::string& problem);
 // Write errors show in the stream's error flag, which finishing the output file checks.
 void write_netpbm(FILE* file, const bitmap& bits, netpbm_format format);

@@ -131,12 +131,14 @@ class Result:
 
 class Picture:
     """A screenshot: width x height pixels, each an (r, g, b) tuple. DOSBox gives 320 x 200 for
-    modes 4 and 5, and doubles the lines of 640 x 200 mode 6 to 640 x 400."""
+    modes 4 and 5, and doubles the lines of 640 x 200 mode 6 to 640 x 400. png holds the bytes
+    of the PNG file that DOSBox saved, for a screenshot."""
 
-    def __init__(self, width, height, rows):
+    def __init__(self, width, height, rows, png=None):
         self.width = width
         self.height = height
         self.rows = rows
+        self.png = png
 
     def pixel(self, x, y):
         return self.rows[y][x]
@@ -413,9 +415,11 @@ class Session:
                 if path.name in self._screenshots_taken:
                     continue
                 try:
-                    picture = read_png(path.read_bytes())
+                    data = path.read_bytes()
+                    picture = read_png(data)
                 except (ValueError, zlib.error, struct.error):
                     continue  # still being written
+                picture.png = data
                 self._screenshots_taken.add(path.name)
                 return picture
             if self._dosbox.poll() is not None:

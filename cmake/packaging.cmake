@@ -8,7 +8,6 @@ install(TARGETS rleshow rlegrab rleconv RUNTIME DESTINATION ${CMAKE_INSTALL_BIND
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/${PROJECT_NAME}/examples
         FILES_MATCHING PATTERN "*.rle")
 
-set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VERSION 0.1.0)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "capture two-colour CGA screen pictures as printable text, and show them")
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION

@@ -146,16 +146,22 @@ class Picture:
 
 class Step:
     """One program of a session that runs several in turn: program, args, stdin and stdout as
-    Session takes them for one program."""
+    Session takes them for one program. A program named by a DOS path ("A:\\RLESHOW.COM") is
+    one on a mounted disk: it runs from there, and nothing is copied to C: for it."""
 
     def __init__(self, program, args=(), *, stdin=b"", stdout=True):
-        self.program = Path(program) if os.sep in str(program) else find_program(program)
+        self.dos_path = str(program) if re.match(r"[A-Za-z]:\\", str(program)) else None
+        if self.dos_path:
+            self.program = None
+        else:
+            self.program = Path(program) if os.sep in str(program) else find_program(program)
         self.args = args if isinstance(args, str) else " ".join(args)
         self.stdin = stdin
         self.stdout = stdout
 
     def __str__(self):
-        return self.program.stem.upper() + (" " + self.args if self.args else "")
+        command = self.dos_path or self.program.stem.upper()
+        return command + (" " + self.args if self.args else "")
 
 
 def _batch_file(steps, before, env):
@@ -257,7 +263,8 @@ class Session:
         drive.mkdir()
         self._captures.mkdir()
         for step in self.steps:
-            shutil.copy(step.program, drive / step.program.name.upper())
+            if step.program:
+                shutil.copy(step.program, drive / step.program.name.upper())
         for name, content in self.files.items():
             if isinstance(content, Path):
                 shutil.copy(content, drive / name)
@@ -330,7 +337,7 @@ class Session:
         except subprocess.TimeoutExpired:
             raise DosError(f"{self._what()} did not end within {self.timeout} s"
                            f"{self._log_tail()}") from None
-        own = {_BATCH} | {step.program.name.upper() for step in self.steps}
+        own = {_BATCH} | {step.program.name.upper() for step in self.steps if step.program}
         for index in range(len(self.steps)):
             own |= {_stdin_file(index), _stdout_file(index), _status_file(index)}
         files = {path.name.upper(): path.read_bytes() for path in self._drive.iterdir()

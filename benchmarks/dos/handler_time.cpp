@@ -1,9 +1,10 @@
 // INT5TIME: the nested shell of RLEGRAB.COM for a benchmark (COMSPEC names it). It sets the
 // video mode that the variable MODE names (4 when it is not set), which leaves the screen blank,
 // and raises the print-screen interrupt CAPTURES times (4 when not set), so that RLEGRAB.COM's
-// own handler captures the screen each time. Under DOSBox's cputype=pentium_slow with fixed cycles the time-stamp
-// counter counts emulated instructions, and the interrupt flag stays clear for the whole
-// handler, so each figure is exact and the same in every run. Prints
+// own handler captures the screen each time. Under DOSBox's cputype=pentium_slow with fixed
+// cycles the time-stamp counter counts emulated instructions, and the interrupt flag stays clear
+// for the whole handler, so the figures repeat from run to run (captures differ by a few
+// hundred of some three million). Prints
 //   capture cycles N N ...
 // one figure a capture, before RLEGRAB.COM's own messages.
 #include <stdint.h>

@@ -1,6 +1,7 @@
 #include "bios/video.hpp"
 
-// The operations that are not inline in video.hpp, whose rules for the register block they keep.
+// The operations that video.hpp does not define inline. They fill the register block by the rules
+// given there.
 
 void plot_pixel(int16_t row, int16_t column, int16_t colour) {
     if (!on_raster(row, column)) return;

@@ -232,7 +232,8 @@ class OffTheRaster(unittest.TestCase):
             ("a text mode full of characters", "3.1", []),
         ]
         runs = [Case([*options, f"P{index}.RLE"], drawing + " W") for index, (_, drawing, options) in enumerate(cases)]
-        result, seen = run_cases(runs, ["PX.RLE"], None)
+        # The run that ends the batch draws nothing and keeps its log apart from the cases'.
+        result, seen = run_cases(runs, ["PX.RLE"], {"COMSPEC": NESTED, "ACTIONS": "", "LOG": "NX.TXT"})
         for index, ((what, drawing, options), (output, log)) in enumerate(zip(cases, seen)):
             with self.subTest(what, options=options):
                 mode, screen = (int(part) for part in drawing.split()[-1].split("."))
@@ -241,10 +242,10 @@ class OffTheRaster(unittest.TestCase):
                 self.assertEqual(result.files[f"P{index}.RLE"], picture)
                 reads, row, column = (int(figure) for figure in
                                       re.search(r"read pixel (\d+), highest row (\d+), column (\d+)", log).groups())
-                self.assertEqual(reads, host_reads)
+                self.assertEqual(reads, host_reads, "read-pixel calls that reached the BIOS, against the host's")
                 if reads:
-                    self.assertLess(row, 200)
-                    self.assertLess(column, {4: 320, 5: 320, 6: 640}[mode])
+                    self.assertLess(row, 200, "the highest row asked of the BIOS")
+                    self.assertLess(column, {4: 320, 5: 320, 6: 640}[mode], "the highest column asked of the BIOS")
 
 
 class Ends(unittest.TestCase):

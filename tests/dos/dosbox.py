@@ -62,6 +62,7 @@ machine=cga
 captures={captures}
 [cpu]
 cycles={cycles}
+cputype={cputype}
 [mixer]
 nosound=true
 [speaker]
@@ -209,6 +210,8 @@ class Session:
               (a full disk among them)
     timeout   seconds for the whole run; past it the run is ended and DosError raised
     cycles    DOSBox's [cpu] cycles: "max", or "fixed N" for a repeatable speed
+    cputype   DOSBox's [cpu] cputype: "pentium_slow" with fixed cycles makes the time-stamp
+              counter count emulated instructions
 
     After the session, result is the last step's Result and results holds one for each step;
     files are those on C: at the end.
@@ -216,7 +219,7 @@ class Session:
 
     def __init__(self, program, args=(), *, env=None, before=(), stdin=b"", stdout=True,
                  files=None, display=False, file_size_limit=None, disks=None, timeout=60,
-                 cycles="max"):
+                 cycles="max", cputype="auto"):
         if isinstance(program, (list, tuple)):
             self.steps = list(program)
         else:
@@ -229,6 +232,7 @@ class Session:
         self.disks = dict(disks or {})
         self.timeout = timeout
         self.cycles = cycles
+        self.cputype = cputype
         self.result = None
         self.results = []
         self._folder = None
@@ -279,7 +283,8 @@ class Session:
             (self._folder / f"{letter}.img").write_bytes(image)
             mounts += ["-c", f"imgmount {letter} {self._folder / f'{letter}.img'} -t floppy"]
         config = self._folder / "dosbox.conf"
-        config.write_text(_CONFIG.format(captures=self._captures, cycles=self.cycles))
+        config.write_text(_CONFIG.format(captures=self._captures, cycles=self.cycles,
+                                            cputype=self.cputype))
 
         environment = dict(os.environ, SDL_AUDIODRIVER="dummy")
         if self.display:

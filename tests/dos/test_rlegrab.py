@@ -23,13 +23,20 @@ KEPT = "runner: status {}, vector 5 kept, int 5 returned\r\n"
 FULL = object()  # the file of a case that writes to a full disk
 
 
-def reference(mode, screen, options=()):
-    """The host's capture of a test screen: the picture stream and the rows it kept."""
+def host_capture(mode, screen, options=()):
+    """The host's capture of a test screen: the picture stream, the rows it kept and the
+    read-pixel calls that reached the adapter."""
     with tempfile.TemporaryDirectory() as folder:
         path = Path(folder) / "reference.rle"
         done = subprocess.run([os.environ["CAPTURE_REFERENCE"], str(mode), str(screen), *options, str(path)],
                               check=True, capture_output=True, timeout=60)
-        return path.read_bytes(), int(done.stdout)
+        rows, reads = done.stdout.split()
+        return path.read_bytes(), int(rows), int(reads)
+
+
+def reference(mode, screen, options=()):
+    """The host's capture of a test screen: the picture stream and the rows it kept."""
+    return host_capture(mode, screen, options)[:2]
 
 
 def mtools(*args):
@@ -198,6 +205,47 @@ class Captures(unittest.TestCase):
         (handler_low, handler_high), (main_low, main_high) = stacks()
         print(f"deepest stack use: handler stack {deepest[0]} of {handler_high - handler_low} bytes, "
               f"main stack {deepest[1]} of {main_high - main_low} bytes")
+
+
+class OffTheRaster(unittest.TestCase):
+    """Windows that leave the raster of the mode, over screens drawn to its edges: the BIOS is
+    asked only for positions on the raster, and the file is the host's capture of the same
+    screen."""
+
+    def test_windows_off_every_edge_read_background_without_asking_the_bios(self):
+        cases = [
+            # what, what NESTED draws (the last mode is the one captured), the options
+            ("above", "4.3", ["-y", "-100"]),
+            ("below: rows 200 on", "4.1", ["-y", "100"]),
+            ("left", "5.3", ["-x", "-100"]),
+            ("right: columns 320 on", "5.1", ["-x", "200"]),
+            ("-h in a 320-wide mode", "4.3", ["-h"]),
+            ("-hb, right and below at once", "5.1", ["-hb", "-x", "100", "-y", "20"]),
+            # Mode 6 drawn right after mode 4, so that a drawing that kept the first mode's
+            # raster would show.
+            ("past column 639", "4.1 6.3", ["-hw", "-x", "200"]),
+            # (x + 32767) wraps at x = 1, so the window starts off the left edge and goes on at
+            # column 0; (x - 32704) * 2 wraps to 2x + 128, which goes on past column 319.
+            ("the sum wraps", "6.3", ["-h", "-x", "32767"]),
+            ("the product wraps", "4.1", ["-h", "-x", "-32704"]),
+            ("rows that wrap to negative ones", "4.3", ["-y", "32700"]),
+            ("a text mode full of characters", "3.1", []),
+        ]
+        runs = [Case([*options, f"P{index}.RLE"], drawing + " W") for index, (_, drawing, options) in enumerate(cases)]
+        # The run that ends the batch draws nothing and keeps its log apart from the cases'.
+        result, seen = run_cases(runs, ["PX.RLE"], {"COMSPEC": NESTED, "ACTIONS": "", "LOG": "NX.TXT"})
+        for index, ((what, drawing, options), (output, log)) in enumerate(zip(cases, seen)):
+            with self.subTest(what, options=options):
+                mode, screen = (int(part) for part in drawing.split()[-1].split("."))
+                picture, _, host_reads = host_capture(mode, screen, options)
+                self.assertEqual(output, WRITTEN + KEPT.format(0))
+                self.assertEqual(result.files[f"P{index}.RLE"], picture)
+                reads, row, column = (int(figure) for figure in
+                                      re.search(r"read pixel (\d+), highest row (\d+), column (\d+)", log).groups())
+                self.assertEqual(reads, host_reads, "read-pixel calls that reached the BIOS, against the host's")
+                if reads:
+                    self.assertLess(row, 200, "the highest row asked of the BIOS")
+                    self.assertLess(column, {4: 320, 5: 320, 6: 640}[mode], "the highest column asked of the BIOS")
 
 
 class Ends(unittest.TestCase):

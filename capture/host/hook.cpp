@@ -12,6 +12,7 @@
 #include "capture/hook.hpp"
 
 #include <errno.h>
+#include <limits.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdio.h>
@@ -44,6 +45,9 @@ void on_request(int) {
     installed_handler();
     errno = saved_errno;
 }
+
+// Why run_command last started nothing, for shell_failure.
+char failure[PATH_MAX + 256];
 
 [[noreturn]] void cannot_install(const char* reason) {
     printf("Cannot install the print-screen hook: %s!\n", reason);
@@ -188,5 +192,8 @@ int16_t run_command(const char* command) {
     }
     posix_spawnattr_destroy(&attributes);
     restore_keys(&held);
+    if (error != 0) snprintf(failure, sizeof failure, "%s: %s", interpreter, strerror(error));
     return int16_t(error);
 }
+
+const char* shell_failure(int16_t result) { return result == -1 ? "COMSPEC is not set" : failure; }

@@ -167,25 +167,30 @@ TEST_F(RunCommand, FindsTheInterpreterByItsExactNameAndPassesTheCommand) {
         std::string value;
         const char* command;
         int result;
-        const char* record;  // what the interpreter received, or nullptr when nothing ran
+        const char* record;   // what the interpreter received, or nullptr when nothing ran
+        std::string failure;  // shell_failure for a result other than 0
     } cases[] = {
-        {nullptr, "", "command", -1, nullptr},
-        {"comspec", dir / "interpreter", "command", -1, nullptr},
-        {"Comspec", dir / "interpreter", "command", -1, nullptr},
-        {"COMSPECX", dir / "interpreter", "command", -1, nullptr},
-        {"COMSPEC", dir / "interpreter", "command", 0, "/C\ncommand\n"},
+        {nullptr, "", "command", -1, nullptr, "COMSPEC is not set"},
+        {"comspec", dir / "interpreter", "command", -1, nullptr, "COMSPEC is not set"},
+        {"Comspec", dir / "interpreter", "command", -1, nullptr, "COMSPEC is not set"},
+        {"COMSPECX", dir / "interpreter", "command", -1, nullptr, "COMSPEC is not set"},
+        {"COMSPEC", dir / "interpreter", "command", 0, "/C\ncommand\n", ""},
         // A POSIX shell gets a nested interactive shell for "command", and -c for others.
-        {"COMSPEC", dir / "bin/sh", "command", 0, "-i\n"},
-        {"COMSPEC", dir / "bin/sh", "echo hello", 0, "-c\necho hello\n"},
-        {"COMSPEC", dir / "missing", "command", ENOENT, nullptr},
-        {"COMSPEC", dir / "not-executable", "command", EACCES, nullptr},
-        {"COMSPEC", "", "command", ENOENT, nullptr},
+        {"COMSPEC", dir / "bin/sh", "command", 0, "-i\n", ""},
+        {"COMSPEC", dir / "bin/sh", "echo hello", 0, "-c\necho hello\n", ""},
+        {"COMSPEC", dir / "missing", "command", ENOENT, nullptr, dir / "missing: No such file or directory"},
+        {"COMSPEC", dir / "not-executable", "command", EACCES, nullptr, dir / "not-executable: Permission denied"},
+        {"COMSPEC", "", "command", ENOENT, nullptr, ": No such file or directory"},
     };
     for (auto& c : cases) {
         std::string label = std::string(c.name ? c.name : "no COMSPEC") + "=" + c.value + " " + c.command;
         unlink((dir / "record").c_str());
         if (c.name) setenv(c.name, c.value.c_str(), 1);
-        EXPECT_EQ(run_command(c.command), c.result) << label;
+        int16_t result = run_command(c.command);
+        EXPECT_EQ(result, c.result) << label;
+        if (result != 0) {
+            EXPECT_EQ(shell_failure(result), c.failure) << label;
+        }
         if (c.name) unsetenv(c.name);
         if (c.record)
             EXPECT_EQ(read_file(dir / "record"), c.record) << label;

@@ -191,12 +191,40 @@ TEST(Rlegrab, BadNamesAreRefusedBeforeTheShell) {
     }
 }
 
+TEST(Rlegrab, WithoutComspecOrAScreenFileTheUsersShellDrawsOnAScreenOfItsOwn) {
+    // The shell draws on the screen that CGA_SCREEN names and records where that was.
+    const std::string drawing = "printf '%s\\n' \"$CGA_SCREEN\" > \"$RECORD\"\n" + draw + " mode 4 pixel 5 32 3" + request_to_parent;
+    struct {
+        const char* name;
+        std::string variables;
+        std::string comspec;
+    } cases[] = {
+        {"SHELL", "CGA_SCREEN= SHELL=/bin/sh", ""},
+        {"neither COMSPEC nor SHELL: /bin/sh", "-u SHELL CGA_SCREEN=", ""},
+        {"an empty SHELL: /bin/sh", "CGA_SCREEN= SHELL=", ""},
+        // COMSPEC, when set, wins.
+        {"COMSPEC over SHELL", "CGA_SCREEN= SHELL=/no/such/shell", "/bin/sh"},
+    };
+    for (auto& c : cases) {
+        temp_dir dir;
+        outcome result = run_rlegrab(dir, {"pic.rle"}, c.comspec, drawing,
+                                     c.variables + " TMPDIR=" + quoted(dir.path()));
+        EXPECT_EQ(result.output, "Writing file now....end rle generation\n") << c.name;
+        EXPECT_EQ(result.status, 0) << c.name;
+        EXPECT_EQ(read_file(dir / "pic.rle"), stream(corner_body)) << c.name;
+        // Read from standard input, not a terminal: no interactive shell, which would complain.
+        EXPECT_EQ(read_file(dir / "errors"), "") << c.name;
+        std::string screen = read_file(dir / "record");
+        EXPECT_EQ(screen.rfind(dir / "rlegrab-screen-", 0), 0u) << c.name << ": " << screen;
+        EXPECT_EQ(left_in(dir), std::vector<std::string>{"pic.rle"}) << c.name << ": the screen file stayed";
+    }
+}
+
 TEST(Rlegrab, WhenNoShellStartsTheFileStaysAsItWas) {
     struct {
         std::string comspec;
         std::string reason;
     } cases[] = {
-        {"", "COMSPEC is not set"},
         {"/no/such/shell", "/no/such/shell: No such file or directory"},
         {"sh", "sh: No such file or directory"},  // no search of PATH, as on DOS
         {"/tmp", "/tmp: Permission denied"},
@@ -214,13 +242,15 @@ TEST(Rlegrab, WhenNoShellStartsTheFileStaysAsItWas) {
     }
 }
 
-TEST(Rlegrab, APosixShellAsComspecIsAnInteractiveNestedShell) {
+TEST(Rlegrab, APosixShellAsComspecReadsItsCommandsFromStandardInput) {
     temp_dir dir;
     outcome result = run_rlegrab(dir, {"pic.rle"}, "/bin/sh",
                                  draw + " mode 4 pixel 5 32 3 request $PPID\necho in the shell\nexit\n");
     EXPECT_EQ(result.output, "in the shell\nWriting file now....end rle generation\n");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(read_file(dir / "pic.rle"), stream(corner_body));
+    // Not interactive without a terminal: no prompts, no complaint about job control.
+    EXPECT_EQ(read_file(dir / "errors"), "");
 }
 
 TEST(Rlegrab, AFailedWriteLeavesTheOldFileAsItWas) {
@@ -291,5 +321,18 @@ TEST(Rlegrab, FilesThatTheUserMayNotWriteAreRefusedBeforeTheShell) {
         EXPECT_EQ(information.st_mode & 0777, c.mode) << c.name;
         chmod((dir / "pic.rle").c_str(), 0600);
         EXPECT_EQ(read_file(dir / "pic.rle"), c.file) << c.name;
+    }
+}
+
+TEST(Rlegrab, AnEndBySignalRemovesTheScreenOfItsOwn) {
+    for (const char* signal_name : {"TERM", "HUP"}) {
+        temp_dir dir;
+        write_script(dir / "shell", shell_script(std::string("printf '%s\\n' \"$CGA_SCREEN\" > \"$RECORD\"\nkill -") +
+                                                 signal_name + " $PPID\nsleep 1"));
+        outcome result = run_rlegrab(dir, {"pic.rle"}, dir / "shell", "", "TMPDIR=" + quoted(dir.path()) + " CGA_SCREEN=");
+        // The shell that ran rlegrab reports its end by the signal.
+        EXPECT_EQ(result.status, 128 + (signal_name[0] == 'T' ? SIGTERM : SIGHUP)) << signal_name;
+        EXPECT_EQ(read_file(dir / "record").rfind(dir / "rlegrab-screen-", 0), 0u) << signal_name;
+        EXPECT_EQ(left_in(dir), std::vector<std::string>{}) << signal_name;
     }
 }

@@ -20,7 +20,6 @@ NESTED = "C:\\NESTED.COM"
 WRITTEN = "Writing file now....end rle generation\r\n"
 EMPTY_PICTURE = b"\x1bGH\n\x1bGN"
 KEPT = "runner: status {}, vector 5 kept, int 5 returned\r\n"
-FULL = object()  # the file of a case that writes to a full disk
 
 
 def reference(mode, screen, options=()):

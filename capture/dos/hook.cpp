@@ -55,7 +55,7 @@ static_assert(offsetof(entry_stub, interrupted_ss) == 20);
 static_assert(offsetof(entry_stub, busy) == 22);
 
 constexpr uint16_t smallest_stack = 128;
-// The main stack: its deepest use in DOSBox (tests/dos, RUNNER /S) is some 120 bytes; the rest is
+// The main stack: its deepest use in DOSBox (tests/dos, RUNNER /S) is some 350 bytes; the rest is
 // the margin for DOS, the BIOS and hardware interrupts on a real machine.
 constexpr uint16_t main_stack_room = 1024;
 constexpr uint16_t terminate_address_at = 0x0A;

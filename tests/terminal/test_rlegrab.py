@@ -43,15 +43,7 @@ class Rlegrab(unittest.TestCase):
             with self.subTest(key=name), terminal() as t:
                 t.type_line(START)
                 t.wait_for(lambda s: last_line(s) == NESTED_PROMPT, "the nested shell")
-                t.type_line("$RLESHOW testcard.rle")
-                t.wait_for(lambda s: s.alternate and "Press return:" in s.text, "rleshow's prompt")
-                key(t)
-                t.press("Enter")
-                t.wait_for(lambda s: not s.alternate and last_line(s) == NESTED_PROMPT, "the nested shell again")
-                t.type_line("exit")
-                screen = t.wait_for(lambda s: last_line(s) == tmux.PROMPT.rstrip(), "the shell after rlegrab")
-                self.assertIn("Writing file now....end rle generation", screen.text)
-                self.assertEqual((t.folder / "out.rle").read_bytes(), TESTCARD.read_bytes())
+                self.capture_the_test_card(t, key)
                 self.assertEqual(t.run(MODE_KEPT), "mode kept")
 
     def test_without_comspec_or_cga_screen_the_users_shell_captures_what_rleshow_shows(self):
@@ -62,25 +54,34 @@ class Rlegrab(unittest.TestCase):
             t.wait_for(lambda s: last_line(s) == NESTED_PROMPT, "the nested shell")
             screen_file = t.run('echo "$CGA_SCREEN"')
             self.assertTrue(screen_file.startswith(str(t.folder / "tmp" / "rlegrab-screen-")), screen_file)
-            t.type_line("$RLESHOW testcard.rle")
-            t.wait_for(lambda s: s.alternate and "Press return:" in s.text, "rleshow's prompt")
             bytes_seen = t.folder / "bytes"
-            t.record_output(bytes_seen)
-            t.press("C-\\")
-            # One bell for the capture, and nothing else drawn while rleshow waits.
-            deadline = time.monotonic() + tmux.WAIT_SECONDS
-            while b"\a" not in (bytes_seen.read_bytes() if bytes_seen.exists() else b""):
-                self.assertLess(time.monotonic(), deadline, "no bell for the capture")
-                time.sleep(0.05)
-            time.sleep(0.2)
-            self.assertEqual(bytes_seen.read_bytes(), b"\a")
-            t.press("Enter")
-            t.wait_for(lambda s: not s.alternate and last_line(s) == NESTED_PROMPT, "the nested shell again")
-            t.type_line("exit")
-            screen = t.wait_for(lambda s: last_line(s) == tmux.PROMPT.rstrip(), "the shell after rlegrab")
-            self.assertIn("Writing file now....end rle generation", screen.text)
-            self.assertEqual((t.folder / "out.rle").read_bytes(), TESTCARD.read_bytes())
+
+            def key_and_bell(t):
+                t.record_output(bytes_seen)
+                t.press("C-\\")
+                # One bell for the capture, and nothing else drawn while rleshow waits.
+                deadline = time.monotonic() + tmux.WAIT_SECONDS
+                while b"\a" not in (bytes_seen.read_bytes() if bytes_seen.exists() else b""):
+                    self.assertLess(time.monotonic(), deadline, "no bell for the capture")
+                    time.sleep(0.05)
+                time.sleep(0.2)
+                self.assertEqual(bytes_seen.read_bytes(), b"\a")
+
+            self.capture_the_test_card(t, key_and_bell)
             self.assertEqual(list((t.folder / "tmp").iterdir()), [])
+
+    def capture_the_test_card(self, t, key):
+        """In the nested shell: rleshow shows the test card, key(t) at its prompt, Return, and
+        exit; rlegrab's file must then hold the test card."""
+        t.type_line("$RLESHOW testcard.rle")
+        t.wait_for(lambda s: s.alternate and "Press return:" in s.text, "rleshow's prompt")
+        key(t)
+        t.press("Enter")
+        t.wait_for(lambda s: not s.alternate and last_line(s) == NESTED_PROMPT, "the nested shell again")
+        t.type_line("exit")
+        screen = t.wait_for(lambda s: last_line(s) == tmux.PROMPT.rstrip(), "the shell after rlegrab")
+        self.assertIn("Writing file now....end rle generation", screen.text)
+        self.assertEqual((t.folder / "out.rle").read_bytes(), TESTCARD.read_bytes())
 
     def test_the_nested_shell_follows_the_window_size(self):
         with terminal() as t:

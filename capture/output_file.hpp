@@ -19,5 +19,6 @@ bool choose_output_file(const char* name);
 FILE* begin_output_file();
 
 // Closes the stream and puts what it holds in the file's place. False when a write, the close
-// or the replacing failed; an existing file is then as it was.
+// or the replacing failed; an existing file is then as it was (or, on DOS, should the rename
+// after the old file's removal fail, the picture stays under the name it was written under).
 bool finish_output_file(FILE* stream);

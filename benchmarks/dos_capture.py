@@ -6,7 +6,9 @@ the file's size and the memory it keeps while the nested shell runs.
 
 The time is DOSBox's emulated time at a fixed number of cycles a millisecond, so it repeats from
 run to run whatever the host does; it is measured inside DOS by GRABTIME (benchmarks/dos/) with
-the BIOS tick count. The resident size is the free memory that the nested shell sees without
+the BIOS tick count. RLEGRAB.COM's own handler, raised by INT5TIME (benchmarks/dos/) in its
+nested shell, is timed by the time-stamp counter, which under cputype=pentium_slow counts
+emulated instructions. The resident size is the free memory that the nested shell sees without
 RLEGRAB.COM in between less what it sees under RLEGRAB.COM (the RUNNER and NESTED fixtures of
 tests/dos/). Build first (scripts/setup)."""
 
@@ -31,6 +33,20 @@ def capture_time(build, cycles, captures, loops):
     if not found:
         sys.exit(f"GRABTIME said: {result.stdout!r}")
     return int(found.group(1)) * MS_PER_TICK / captures, int(found.group(2)) * MS_PER_TICK / loops
+
+
+def handler_instructions(build, cycles, options, mode):
+    """Emulated instructions that RLEGRAB.COM's handler takes for each read-pixel call on a blank
+    screen in the mode, with the options (the median of four captures)."""
+    result = dosbox.run("RLEGRAB", [*options, "PIC.RLE"], cycles=f"fixed {cycles}", cputype="pentium_slow",
+                        files={"INT5TIME.COM": build / "dos" / "benchmarks" / "INT5TIME.COM"},
+                        env={"COMSPEC": "C:\\INT5TIME.COM", "MODE": str(mode)}, timeout=300)
+    found = re.match(rb"capture cycles((?: \d+)+)\r\n", result.stdout)
+    if not found:
+        sys.exit(f"INT5TIME said: {result.stdout!r}")
+    figures = sorted(int(figure) for figure in found.group(1).split())
+    reads = 49727 * (2 if "-hw" in options or "-hb" in options else 1)
+    return (figures[1] + figures[2]) / 2 / reads
 
 
 def free_paragraphs(result, log):
@@ -67,6 +83,10 @@ def main():
     calls = 49727
     print(f"emulated cycles for each read-pixel call: {capture * options.cycles / calls:.1f} in the capture, "
           f"{bare * options.cycles / calls:.1f} in the bare loop")
+    for settings, mode in (([], 4), (["-hw"], 6)):
+        print(f"RLEGRAB.COM's own handler, {' '.join(settings) or 'default settings'}, blank mode {mode} screen: "
+              f"{handler_instructions(options.build, options.cycles, settings, mode):.2f} emulated instructions "
+              "a read-pixel call")
 
 
 if __name__ == "__main__":

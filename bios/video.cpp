@@ -1,17 +1,10 @@
 #include "bios/video.hpp"
 
-// Every word of the block has a defined value: those that an operation does not name are 0,
-// which the BIOS ignores, so a call always hands the BIOS the same block. The block is filled
-// by one assignment of all eight words, which the compiler turns into a few wide stores.
-
-int16_t read_pixel(int16_t row, int16_t column) {
-    registers regs;
-    regs.x = {0x0D00, 0, uint16_t(column), uint16_t(row), 0, 0, 0, 0};
-    int86(video_interrupt, &regs);
-    return regs.h.al;
-}
+// The operations that video.hpp does not define inline. They fill the register block by the rules
+// given there.
 
 void plot_pixel(int16_t row, int16_t column, int16_t colour) {
+    if (!on_raster(row, column)) return;
     registers regs;
     // AH = 0Ch, AL = the low byte of the colour.
     regs.x = {uint16_t(0x0C00 | uint8_t(colour)), 0, uint16_t(column), uint16_t(row), 0, 0, 0, 0};

@@ -28,12 +28,22 @@ void install_interrupt_handler(interrupt_handler handler, uint16_t stack_size, i
 void remove_interrupt_handler(int16_t vector);
 
 // Runs command through the command interpreter named by COMSPEC and waits until it ends:
-// -1 when nothing was started, 0 when it was started and has ended, otherwise the error code
-// with which the system refused to start it.
+// -1 when nothing was started because there is nothing to start (DOS: no COMSPEC), 0 when it was
+// started and has ended, otherwise the error code with which the system refused to start it. On
+// DOS that includes 8, DOS's own code for too little memory, when fewer than 17,408 bytes are
+// free for the interpreter.
 //
-// On the host the interpreter gets the arguments "/C" and the command, as DOS hands it the tail
-// "/C command". A POSIX shell would take "/C" for a script name, so when the last part of the
-// COMSPEC path is one of sh, bash, dash, ash, ksh, mksh, zsh, yash or posh, the command
-// "command" (the name of the DOS command interpreter: a nested shell) starts that shell
-// interactively with "-i", and any other command runs as "-c command".
+// On the host, without COMSPEC the interpreter is the one that SHELL names, and without that
+// /bin/sh. It gets the arguments "/C" and the command, as DOS hands it the tail "/C command".
+// A POSIX shell would take "/C" for a script name, so for a shell from SHELL or /bin/sh, and for
+// a COMSPEC whose last part is one of sh, bash, dash, ash, ksh, mksh, zsh, yash or posh, the
+// command "command" (the name of the DOS command interpreter: a nested shell) starts the shell
+// with no arguments, reading its commands from standard input, and with "-i" (interactive) when
+// standard input is a terminal; any other command runs as "-c command". When CGA_SCREEN names
+// no screen file, the interpreter gets a screen of this program's own in it (a private
+// temporary file, removed when the interpreter has ended), so that what it draws is what a
+// capture sees.
 int16_t run_command(const char* command);
+
+// Why run_command started nothing, in a few words, for a result other than 0.
+const char* shell_failure(int16_t result);

@@ -6,6 +6,8 @@ ExternalProject_Add(dos
   BINARY_DIR ${CMAKE_BINARY_DIR}/dos
   CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/dos-toolchain.cmake
   INSTALL_COMMAND ""
+  # What the DOS disk (dos_disk/) is made of.
+  BUILD_BYPRODUCTS ${CMAKE_BINARY_DIR}/dos/RLEGRAB.COM ${CMAKE_BINARY_DIR}/dos/RLESHOW.COM
   # The DOS build tracks its own sources; asking it every time costs little.
   BUILD_ALWAYS TRUE)
 set(dos_programs_dir ${CMAKE_BINARY_DIR}/dos)

@@ -29,6 +29,19 @@ std::vector<span> spans(int n, int out) {
 
 }  // namespace
 
+bool halve_doubled_rows(foreground_levels& image) {
+    const size_t width = size_t(image.width);
+    if (image.height % 2 != 0) return false;
+    for (size_t row = 0; row < size_t(image.height); row += 2)
+        if (!std::equal(&image.level[row * width], &image.level[(row + 1) * width], &image.level[(row + 1) * width]))
+            return false;
+    for (size_t row = 1; row < size_t(image.height) / 2; ++row)
+        std::copy_n(&image.level[2 * row * width], width, &image.level[row * width]);
+    image.height /= 2;
+    image.level.resize(size_t(image.height) * width);
+    return true;
+}
+
 level_grid fit_within(const foreground_levels& image, int max_width, int max_height) {
     level_grid grid;
     int64_t w = image.width, h = image.height;

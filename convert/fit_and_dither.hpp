@@ -4,6 +4,10 @@
 
 #include "convert/images.hpp"
 
+// When every row of the image is followed by a copy of itself, as an emulator saves a screen
+// of 200 lines at 400, keeps one row of each pair and returns true; otherwise changes nothing.
+bool halve_doubled_rows(foreground_levels& image);
+
 // The image unchanged when it is at most max_width x max_height; otherwise scaled down to fit,
 // keeping its aspect ratio, each new pixel the average of the area of the image it covers.
 level_grid fit_within(const foreground_levels& image, int max_width, int max_height);

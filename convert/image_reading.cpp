@@ -40,7 +40,7 @@ bool read_failed(FILE* file, std::string& problem) {
 
 // ---- PNG
 
-bool read_png(FILE* file, bool invert, foreground_levels& image, std::string& problem) {
+bool read_png(FILE* file, level_rule rule, bool invert, foreground_levels& image, std::string& problem) {
     png_failure failure{};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, on_png_error, on_png_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -89,7 +89,7 @@ bool read_png(FILE* file, bool invert, foreground_levels& image, std::string& pr
     image.level.resize(size_t(width) * height);
     for (size_t i = 0; i < image.level.size(); ++i) {
         const uint8_t* p = &pixels[4 * i];
-        unsigned level = lightness(p[0], p[1], p[2]);
+        unsigned level = rule == level_rule::not_black ? (p[0] | p[1] | p[2] ? 255 : 0) : lightness(p[0], p[1], p[2]);
         if (invert) level = 255 - level;
         // Transparent is background whichever colour counts as foreground.
         image.level[i] = uint8_t((level * p[3] + 127) / 255);
@@ -111,6 +111,7 @@ void skip_comment(FILE* file) {
 struct netpbm_reader {
     FILE* file;
     int format;  // 1 to 6, from the magic number P1 to P6
+    level_rule rule;
     int width = 0, height = 0, maxval = 1;
     std::string& problem;
 
@@ -251,13 +252,11 @@ struct netpbm_reader {
     bool greys(bool invert, foreground_levels& image) {
         const bool colour = format == 3 || format == 6;
         for (size_t i = 0; i < image.level.size(); ++i) {
-            int red, green, blue;
+            int red, green = 0, blue = 0;
             if (!sample(&red)) return false;
-            uint8_t light = to_8_bits(red);
-            if (colour) {
-                if (!sample(&green) || !sample(&blue)) return false;
-                light = lightness(light, to_8_bits(green), to_8_bits(blue));
-            }
+            if (colour && (!sample(&green) || !sample(&blue))) return false;
+            uint8_t light = colour ? lightness(to_8_bits(red), to_8_bits(green), to_8_bits(blue)) : to_8_bits(red);
+            if (rule == level_rule::not_black) light = red | green | blue ? 255 : 0;
             image.level[i] = invert ? uint8_t(255 - light) : light;
         }
         return true;
@@ -293,8 +292,9 @@ file_kind identify_file(FILE* file) {
     return file_kind::other;
 }
 
-bool read_image(FILE* file, file_kind kind, bool invert, foreground_levels& image, std::string& problem) {
-    if (kind == file_kind::png) return read_png(file, invert, image, problem);
-    netpbm_reader reader{file, 0, 0, 0, 1, problem};
+bool read_image(FILE* file, file_kind kind, level_rule rule, bool invert, foreground_levels& image,
+                std::string& problem) {
+    if (kind == file_kind::png) return read_png(file, rule, invert, image, problem);
+    netpbm_reader reader{file, 0, rule, 0, 0, 1, problem};
     return reader.read(invert, image);
 }

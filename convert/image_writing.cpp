@@ -50,11 +50,22 @@ bool write_png(FILE* file, const bitmap& bits, std::string& problem) {
     return true;
 }
 
-void write_pbm(FILE* file, const bitmap& bits) {
-    std::vector<uint8_t> packed(size_t(bits.width + 7) / 8);
-    fprintf(file, "P4\n%d %d\n", bits.width, bits.height);
+void write_netpbm(FILE* file, const bitmap& bits, netpbm_format format) {
+    if (format == netpbm_format::pbm) {
+        std::vector<uint8_t> packed(size_t(bits.width + 7) / 8);
+        fprintf(file, "P4\n%d %d\n", bits.width, bits.height);
+        for (int row = 0; row < bits.height; ++row) {
+            pack_row(bits, row, packed.data());
+            fwrite(packed.data(), 1, packed.size(), file);
+        }
+        return;
+    }
+    const size_t samples = format == netpbm_format::ppm ? 3 : 1;
+    std::vector<uint8_t> line(size_t(bits.width) * samples);
+    fprintf(file, "P%c\n%d %d\n255\n", format == netpbm_format::ppm ? '6' : '5', bits.width, bits.height);
     for (int row = 0; row < bits.height; ++row) {
-        pack_row(bits, row, packed.data());
-        fwrite(packed.data(), 1, packed.size(), file);
+        for (int column = 0; column < bits.width; ++column)
+            for (size_t k = 0; k < samples; ++k) line[size_t(column) * samples + k] = bits.at(row, column) ? 255 : 0;
+        fwrite(line.data(), 1, line.size(), file);
     }
 }

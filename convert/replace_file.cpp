@@ -1,6 +1,7 @@
 #include "convert/replace_file.hpp"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -10,10 +11,14 @@
 
 namespace {
 
+// The file that the temporary file becomes; empty while a device or FIFO is written in place.
 std::string target;
 // The temporary file's name, also for the signal handler, which may use only what is
 // async-signal-safe: a fixed buffer and unlink.
 char temporary[PATH_MAX];
+
+// As many links as the kernel itself follows before it gives up with ELOOP.
+constexpr int most_links = 40;
 
 void remove_temporary() {
     if (temporary[0]) unlink(temporary);
@@ -26,14 +31,60 @@ extern "C" void on_fatal_signal(int signal_number) {
     raise(signal_number);
 }
 
-}  // namespace
+std::string directory_of(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
 
-FILE* begin_replacing(const char* path, std::string& problem) {
-    target = path;
-    const char* slash = strrchr(path, '/');
-    std::string directory = slash ? std::string(path, size_t(slash - path) + 1) : std::string();
-    std::string base = slash ? slash + 1 : path;
-    std::string name = directory + "." + base + ".XXXXXX";
+// The file that a write to `path` reaches: `path` itself, or the end of the chain of symbolic
+// links that starts there, which need not exist yet. `found` tells whether it exists, and if
+// so `info` describes it.
+bool follow_links(const char* path, std::string& file, bool* found, struct stat* info, std::string& problem) {
+    file = path;
+    for (int links = 0;; ++links) {
+        if (lstat(file.c_str(), info) != 0) {
+            if (errno != ENOENT) {
+                problem = strerror(errno);
+                return false;
+            }
+            *found = false;
+            return true;
+        }
+        if (!S_ISLNK(info->st_mode)) {
+            *found = true;
+            return true;
+        }
+        char link[PATH_MAX];
+        ssize_t length = links < most_links ? readlink(file.c_str(), link, sizeof link - 1) : -1;
+        if (length < 0) {
+            problem = strerror(links < most_links ? errno : ELOOP);
+            return false;
+        }
+        link[length] = '\0';
+        file = link[0] == '/' ? std::string(link) : directory_of(file) + link;
+    }
+}
+
+FILE* open_in_place(const std::string& file, std::string& problem) {
+    // Neither created nor truncated: it is there, and not a regular file.
+    int fd = open(file.c_str(), O_WRONLY | O_NOCTTY);
+    struct stat info;
+    if (fd >= 0 && (fstat(fd, &info) != 0 || S_ISREG(info.st_mode))) {
+        close(fd);
+        problem = "it changed while it was being opened";
+        return nullptr;
+    }
+    FILE* stream = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    if (!stream) {
+        problem = strerror(errno);
+        if (fd >= 0) close(fd);
+    }
+    return stream;
+}
+
+FILE* open_temporary(const std::string& file, const struct stat* old, std::string& problem) {
+    const std::string directory = directory_of(file);
+    const std::string name = directory + "." + file.substr(directory.size()) + ".XXXXXX";
     if (name.size() >= sizeof temporary) {
         problem = "the name is too long";
         return nullptr;
@@ -46,27 +97,54 @@ FILE* begin_replacing(const char* path, std::string& problem) {
         temporary[0] = '\0';
         return nullptr;
     }
-    // mkstemp makes the file private; the finished file gets the usual permissions.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    FILE* file = fdopen(fd, "wb");
-    if (!file) {
+    // mkstemp makes the file private. A file that is replaced keeps its permissions, its owner
+    // and group where the process may give them; a new one gets the usual permissions.
+    if (old) {
+        // Another owner is for the superuser to give; otherwise the file is the writer's own.
+        if (fchown(fd, old->st_uid, old->st_gid) != 0) errno = 0;
+        fchmod(fd, old->st_mode & 0777);
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
+    }
+    target = file;
+    FILE* stream = fdopen(fd, "wb");
+    if (!stream) {
         problem = strerror(errno);
         close(fd);
         remove_temporary();
     }
-    return file;
+    return stream;
+}
+
+}  // namespace
+
+FILE* begin_replacing(const char* path, std::string& problem) {
+    target.clear();
+    temporary[0] = '\0';
+    std::string file;
+    bool found = false;
+    struct stat info;
+    if (!follow_links(path, file, &found, &info, problem)) return nullptr;
+    if (!found) return open_temporary(file, nullptr, problem);
+    if (S_ISDIR(info.st_mode)) {
+        problem = strerror(EISDIR);
+        return nullptr;
+    }
+    if (S_ISREG(info.st_mode)) return open_temporary(file, &info, problem);
+    return open_in_place(file, problem);
 }
 
 bool finish_replacing(FILE* file, std::string& problem) {
-    bool written = fflush(file) == 0 && !ferror(file) && fsync(fileno(file)) == 0;
+    const bool in_place = !temporary[0];
+    bool written = fflush(file) == 0 && !ferror(file) && (in_place || fsync(fileno(file)) == 0);
     int error = errno;
     if (fclose(file) != 0 && written) {
         written = false;
         error = errno;
     }
-    if (written && rename(temporary, target.c_str()) == 0) {
+    if (written && (in_place || rename(temporary, target.c_str()) == 0)) {
         temporary[0] = '\0';
         return true;
     }

@@ -29,9 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const file_kind kind = identify_file(file);
     foreground_levels image;
     std::string problem;
-    // The last byte picks the polarity, so both are read.
+    // The last byte picks the polarity and the rule for levels, so every way is read.
     const bool invert = data[size - 1] & 1;
-    const bool read = kind != file_kind::other && read_image(file, kind, invert, image, problem);
+    const level_rule rule = data[size - 1] & 2 ? level_rule::not_black : level_rule::lightness;
+    const bool read = kind != file_kind::other && read_image(file, kind, rule, invert, image, problem);
     fclose(file);
     if (kind == file_kind::other) return 0;
     if (!read) {
@@ -42,6 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int64_t(image.width) * image.height > most_image_pixels)
         broken("the image's size is outside the bounds");
     if (image.level.size() != size_t(image.width) * size_t(image.height)) broken("the levels do not fill the image");
+
+    const int height = image.height;
+    if (halve_doubled_rows(image) &&
+        (image.height * 2 != height || image.level.size() != size_t(image.width) * size_t(image.height)))
+        broken("halving the doubled rows gave another size");
 
     level_grid grid = fit_within(image, picture_columns, picture_rows);
     if (grid.width < 1 || grid.height < 1 || grid.width > picture_columns || grid.height > picture_rows ||

@@ -94,11 +94,7 @@ const bool attached_from_environment = [] {
 
 cga_state* cga_screen() { return current; }
 
-int cga_raster_width(uint8_t mode) {
-    if (mode == 4 || mode == 5) return 320;
-    if (mode == 6) return 640;
-    return 0;
-}
+int cga_raster_width(uint8_t mode) { return raster_columns(mode); }
 
 uint8_t cga_pixel(const cga_state* state, uint16_t row, uint16_t column) {
     if (!inside(state->mode, row, column)) return 0;
@@ -128,6 +124,8 @@ void cga_video_interrupt(registers* regs) {
             break;
     }
 }
+
+unsigned current_video_mode() { return current->mode; }
 
 void int86(int16_t interrupt, registers* regs) {
     if (interrupt != video_interrupt) return;

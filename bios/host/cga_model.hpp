@@ -55,7 +55,7 @@ void cga_use_process_memory();
 
 // The raster of a mode: 320 x 200 in modes 4 and 5, 640 x 200 in mode 6, none otherwise.
 int cga_raster_width(uint8_t mode);
-constexpr int cga_raster_height = 200;
+constexpr int cga_raster_height = raster_rows;
 
 // The colour of a pixel as function 0Dh reads it.
 uint8_t cga_pixel(const cga_state* state, uint16_t row, uint16_t column);

@@ -55,7 +55,7 @@ static_assert(offsetof(entry_stub, interrupted_ss) == 20);
 static_assert(offsetof(entry_stub, busy) == 22);
 
 constexpr uint16_t smallest_stack = 128;
-// The main stack: its deepest use in DOSBox (tests/dos, RUNNER /S) is some 120 bytes; the rest is
+// The main stack: its deepest use in DOSBox (tests/dos, RUNNER /S) is some 350 bytes; the rest is
 // the margin for DOS, the BIOS and hardware interrupts on a real machine.
 constexpr uint16_t main_stack_room = 1024;
 constexpr uint16_t environment_at = 0x2C;
@@ -63,6 +63,10 @@ constexpr uint16_t environment_at = 0x2C;
 constexpr uint16_t environment_limit = 0x8000;
 // The interpreter is started only with this many paragraphs free (17,408 bytes).
 constexpr uint16_t shell_paragraphs_needed = 1088;
+// DOS's error codes that run_command reports.
+constexpr int16_t file_not_found = 2;
+constexpr int16_t path_not_found = 3;
+constexpr int16_t not_enough_memory = 8;
 
 bool installed = false;
 
@@ -149,7 +153,7 @@ int16_t run_command(const char* command) {
     // No block below 1 MB is that large, so the request fails and reports the largest in BX.
     dos_registers probe = dos_call(0x4800, 0xFFF0);
     uint16_t largest = probe.failed ? probe.bx : 0xFFF0;
-    if (largest < shell_paragraphs_needed) return -1;
+    if (largest < shell_paragraphs_needed) return not_enough_memory;
 
     // The count, "/C " and the command, then a carriage return; a tail holds 126 characters.
     static char tail[128];
@@ -172,4 +176,11 @@ int16_t run_command(const char* command) {
                   uint16_t(uintptr_t(blank_fcb)), segment,
                   uint16_t(uintptr_t(blank_fcb)), segment};
     return int16_t(exec_program(interpreter, &parameters));
+}
+
+const char* shell_failure(int16_t result) {
+    if (result == -1) return "COMSPEC is not set";
+    if (result == not_enough_memory) return "not enough memory";
+    if (result == file_not_found || result == path_not_found) return "COMSPEC's program is missing";
+    return "DOS cannot run COMSPEC's program";
 }

@@ -5,13 +5,19 @@
 // waits until the capture has ended. The handler itself calls nothing but the program's own
 // handler: no allocation, no stdio, as at interrupt time on DOS.
 //
-// The nested shell is a child process of the interpreter named by COMSPEC, waited for while
-// the requests keep arriving. When standard input is a terminal, the shell runs on a
-// pseudo-terminal of its own, through which the print-screen key reaches this program
-// (capture/host/shell_terminal.hpp).
+// When standard output is a terminal, each request is acknowledged with the terminal's bell
+// once the handler has run: it changes nothing on the screen, and the user knows that the
+// print-screen key did something.
+//
+// The nested shell is a child process of the interpreter named by COMSPEC (or SHELL, or
+// /bin/sh), waited for while the requests keep arriving. When standard input is a terminal, the
+// shell runs on a pseudo-terminal of its own, through which the print-screen key reaches this
+// program (capture/host/shell_terminal.hpp). It shares its screen with this program
+// (capture/host/shared_screen.hpp).
 #include "capture/hook.hpp"
 
 #include <errno.h>
+#include <limits.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdio.h>
@@ -20,6 +26,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "capture/host/shared_screen.hpp"
 #include "capture/host/shell_terminal.hpp"
 
 extern char** environ;
@@ -38,12 +45,20 @@ volatile interrupt_handler installed_handler = nullptr;
 struct sigaction previous_action;
 stack_t previous_stack;
 bool installed = false;
+bool acknowledging = false;
 
 void on_request(int) {
     int saved_errno = errno;
     installed_handler();
+    if (acknowledging) {
+        ssize_t ignored = write(STDOUT_FILENO, "\a", 1);
+        (void)ignored;
+    }
     errno = saved_errno;
 }
+
+// Why run_command last started nothing, for shell_failure.
+char failure[PATH_MAX + 256];
 
 [[noreturn]] void cannot_install(const char* reason) {
     printf("Cannot install the print-screen hook: %s!\n", reason);
@@ -67,6 +82,11 @@ const char* comspec() {
     return nullptr;
 }
 
+const char* shell_variable() {
+    const char* shell = getenv("SHELL");
+    return shell && *shell ? shell : nullptr;
+}
+
 bool is_posix_shell(const char* path) {
     static const char* const shells[] = {"sh", "bash", "dash", "ash", "ksh", "mksh", "zsh", "yash", "posh"};
     const char* slash = strrchr(path, '/');
@@ -78,23 +98,43 @@ bool is_posix_shell(const char* path) {
 
 // While the nested shell runs, the terminal's interrupt and quit keys are meant for the
 // programs in it, not for the program that holds the captures; the child gets the dispositions
-// that the program had before.
-struct held_keys {
-    struct sigaction interrupt, quit;
+// that the program had before. SIGTERM and SIGHUP, unless ignored, first give back what this
+// program has changed for the shell: the user's terminal and the shared screen's file.
+struct held_signals {
+    struct sigaction interrupt, quit, terminate, hangup;
 };
+held_signals held;
 
-void ignore_keys(held_keys* held) {
-    struct sigaction ignore;
-    memset(&ignore, 0, sizeof ignore);
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, &ignore, &held->interrupt);
-    sigaction(SIGQUIT, &ignore, &held->quit);
+void end_during_shell(int signal_number) {
+    give_terminal_back();
+    remove_shared_screen();
+    sigaction(signal_number, signal_number == SIGTERM ? &held.terminate : &held.hangup, nullptr);
+    sigset_t ending;
+    sigemptyset(&ending);
+    sigaddset(&ending, signal_number);
+    sigprocmask(SIG_UNBLOCK, &ending, nullptr);
+    raise(signal_number);
 }
 
-void restore_keys(const held_keys* held) {
-    sigaction(SIGINT, &held->interrupt, nullptr);
-    sigaction(SIGQUIT, &held->quit, nullptr);
+void hold_signals() {
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = SIG_IGN;
+    sigaction(SIGINT, &action, &held.interrupt);
+    sigaction(SIGQUIT, &action, &held.quit);
+    action.sa_handler = end_during_shell;
+    sigaction(SIGTERM, nullptr, &held.terminate);
+    if (held.terminate.sa_handler != SIG_IGN) sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, nullptr, &held.hangup);
+    if (held.hangup.sa_handler != SIG_IGN) sigaction(SIGHUP, &action, nullptr);
+}
+
+void give_back_signals() {
+    sigaction(SIGINT, &held.interrupt, nullptr);
+    sigaction(SIGQUIT, &held.quit, nullptr);
+    sigaction(SIGTERM, &held.terminate, nullptr);
+    sigaction(SIGHUP, &held.hangup, nullptr);
 }
 
 }  // namespace
@@ -124,6 +164,7 @@ void install_interrupt_handler(interrupt_handler handler, uint16_t stack_size, i
         cannot_install(strerror(error));
     }
     installed = true;
+    acknowledging = isatty(STDOUT_FILENO);
 }
 
 void remove_interrupt_handler(int16_t vector) {
@@ -141,26 +182,24 @@ void remove_interrupt_handler(int16_t vector) {
 
 int16_t run_command(const char* command) {
     const char* interpreter = comspec();
-    if (!interpreter) return -1;
+    bool unix_shell = interpreter ? is_posix_shell(interpreter) : true;
+    if (!interpreter) interpreter = shell_variable();
+    if (!interpreter) interpreter = "/bin/sh";
 
-    char* arguments[4];
-    arguments[0] = const_cast<char*>(interpreter);
-    if (is_posix_shell(interpreter)) {
-        if (strcmp(command, "command") == 0) {
-            arguments[1] = const_cast<char*>("-i");
-            arguments[2] = nullptr;
-        } else {
-            arguments[1] = const_cast<char*>("-c");
-            arguments[2] = const_cast<char*>(command);
-        }
-    } else {
+    char* arguments[4] = {const_cast<char*>(interpreter), nullptr, nullptr, nullptr};
+    if (!unix_shell) {
         arguments[1] = const_cast<char*>("/C");
         arguments[2] = const_cast<char*>(command);
+    } else if (strcmp(command, "command") != 0) {
+        arguments[1] = const_cast<char*>("-c");
+        arguments[2] = const_cast<char*>(command);
+    } else if (isatty(STDIN_FILENO)) {
+        arguments[1] = const_cast<char*>("-i");
     }
-    arguments[3] = nullptr;
 
-    held_keys held;
-    ignore_keys(&held);
+    int error = share_screen(failure, sizeof failure);
+    if (error != 0) return int16_t(error);
+    hold_signals();
 
     // The child starts with the interrupt and quit keys as they were before they were ignored
     // here, the print-screen request at its default, and no signal blocked.
@@ -177,8 +216,7 @@ int16_t run_command(const char* command) {
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
-    int error;
-    if (!(isatty(0) && run_on_pseudo_terminal(interpreter, arguments, &attributes, &error))) {
+    if (!(isatty(STDIN_FILENO) && run_on_pseudo_terminal(interpreter, arguments, &attributes, &error))) {
         pid_t child;
         error = posix_spawn(&child, interpreter, nullptr, &attributes, arguments, environ);
         // Every print-screen request interrupts the wait.
@@ -187,6 +225,10 @@ int16_t run_command(const char* command) {
         }
     }
     posix_spawnattr_destroy(&attributes);
-    restore_keys(&held);
+    give_back_signals();
+    stop_sharing_screen();
+    if (error != 0) snprintf(failure, sizeof failure, "%s: %s", interpreter, strerror(error));
     return int16_t(error);
 }
+
+const char* shell_failure(int16_t result) { return result == -1 ? "there is nothing to start" : failure; }

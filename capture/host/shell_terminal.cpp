@@ -50,19 +50,11 @@ void note_window(int signal_number) {
     note(signal_number);
 }
 
-// SIGTERM and SIGHUP: the user's terminal back, then the end that the signal brings.
-void end_with_mode_restored(int signal_number) {
-    tcsetattr(keyboard, TCSANOW, &user_mode);
-    signal(signal_number, SIG_DFL);
-    sigset_t ending;
-    sigemptyset(&ending);
-    sigaddset(&ending, signal_number);
-    sigprocmask(SIG_UNBLOCK, &ending, nullptr);
-    raise(signal_number);
-}
+// Whether the user's terminal is in raw mode, for give_terminal_back.
+volatile sig_atomic_t terminal_taken = 0;
 
 struct relay_signals {
-    struct sigaction child, window, terminate, hangup, pipe;
+    struct sigaction child, window, pipe;
 };
 
 void set_handler(int signal_number, void (*handler)(int), int flags, struct sigaction* previous) {
@@ -77,14 +69,6 @@ void set_handler(int signal_number, void (*handler)(int), int flags, struct siga
 void take_signals(relay_signals* previous) {
     set_handler(SIGCHLD, note, SA_RESTART | SA_NOCLDSTOP, &previous->child);
     set_handler(SIGWINCH, note_window, SA_RESTART, &previous->window);
-    // An end that rlegrab has chosen to ignore stays ignored.
-    struct sigaction now;
-    sigaction(SIGTERM, nullptr, &now);
-    previous->terminate = now;
-    if (now.sa_handler == SIG_DFL) set_handler(SIGTERM, end_with_mode_restored, 0, nullptr);
-    sigaction(SIGHUP, nullptr, &now);
-    previous->hangup = now;
-    if (now.sa_handler == SIG_DFL) set_handler(SIGHUP, end_with_mode_restored, 0, nullptr);
     // The user's terminal stays writable as long as the relay runs; a closed standard output
     // loses the shell's output, as it would have without the relay, and ends nothing.
     set_handler(SIGPIPE, SIG_IGN, 0, &previous->pipe);
@@ -93,8 +77,6 @@ void take_signals(relay_signals* previous) {
 void give_back_signals(const relay_signals* previous) {
     sigaction(SIGCHLD, &previous->child, nullptr);
     sigaction(SIGWINCH, &previous->window, nullptr);
-    sigaction(SIGTERM, &previous->terminate, nullptr);
-    sigaction(SIGHUP, &previous->hangup, nullptr);
     sigaction(SIGPIPE, &previous->pipe, nullptr);
 }
 
@@ -292,9 +274,11 @@ bool run_on_pseudo_terminal(const char* path, char* const arguments[], posix_spa
     if (*error == 0) {
         struct termios raw = user_mode;
         cfmakeraw(&raw);
+        terminal_taken = 1;
         tcsetattr(keyboard, TCSANOW, &raw);
         run_relay(&r);
         tcsetattr(keyboard, TCSANOW, &user_mode);
+        terminal_taken = 0;
     }
     give_back_signals(&previous);
     close(shell);
@@ -303,4 +287,8 @@ bool run_on_pseudo_terminal(const char* path, char* const arguments[], posix_spa
     close(notes[1]);
     note_write_end = -1;
     return true;
+}
+
+void give_terminal_back() {
+    if (terminal_taken) tcsetattr(keyboard, TCSANOW, &user_mode);
 }

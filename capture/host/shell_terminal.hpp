@@ -8,7 +8,8 @@
 // raises the print-screen request exactly as SIGUSR1 from elsewhere does: the same handler, on its
 // own stack, held while a capture runs. Window size changes are passed on to the shell. When the
 // interpreter has ended, what it wrote last is passed on and the relay ends; the user's terminal
-// gets its mode back then, and also when SIGTERM or SIGHUP ends rlegrab during the relay.
+// gets its mode back then, or from give_terminal_back when a signal ends rlegrab during the
+// relay.
 #pragma once
 
 #include <spawn.h>
@@ -18,3 +19,6 @@
 // true, with posix_spawn's error code in *error (0: the interpreter ran and has ended).
 bool run_on_pseudo_terminal(const char* path, char* const arguments[], posix_spawnattr_t* attributes,
                             int* error);
+
+// The user's terminal back in its own mode, if the relay has taken it; safe in a signal handler.
+void give_terminal_back();

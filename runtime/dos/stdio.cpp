@@ -352,4 +352,15 @@ int fileno(FILE* stream) { return stream->handle; }
 
 int remove(const char* name) { return dos_call(0x4100, 0, 0, dos_offset(name)).failed ? -1 : 0; }
 
+// Function 56h: the old name at DS:DX, the new one at ES:DI.
+int rename(const char* old_name, const char* new_name) {
+    uint16_t ax = 0x5600;
+    bool carry;
+    asm volatile("int $0x21"
+                 : "+a"(ax), "=@ccc"(carry)
+                 : "d"(dos_offset(old_name)), "D"(dos_offset(new_name))
+                 : "memory", "cc");
+    return carry ? -1 : 0;
+}
+
 }

@@ -8,6 +8,18 @@ namespace {
 
 const std::string old_out = "the earlier contents of OUT\n";
 
+// Bytes that hold 0x1B here and there but open no picture stream, as a program or an icon does.
+std::string program_bytes() { return std::string("\x7F" "ELF\x02\x01\x01\0\0\0\x1B\x07\x1B\0\x10", 15) + "GLIBC\x1B[0m"; }
+std::string icon_bytes() { return std::string("\0\0\1\0\1\0\x10\x10\0\0\1\0\x20\0\x1B\x04\0\0", 18); }
+std::string random_bytes() {
+    std::string bytes;
+    for (uint32_t state = 12345; bytes.size() < 4096;) {
+        state = state * 1103515245 + 12345;
+        bytes.push_back(char(state >> 23));
+    }
+    return bytes;
+}
+
 std::string valid_png() {
     scratch dir;
     write_file(dir / "in.rle", read_file(std::string(SOURCE_TREE) + "/examples/lines.rle"));
@@ -20,7 +32,7 @@ std::string valid_png() {
 TEST(BadInput, AClearLineStatusOneAndNoFileTouched) {
     const std::string png = valid_png();
     const std::string stream = stream_of(" !");
-    enum class in_is { file, missing, directory };
+    enum class in_is { file, missing, directory, fifo, standard_input };
     // OUT: "out_dir" is made a directory, a name with a slash is in a directory that is missing,
     // any other OUT exists with earlier contents.
     struct {
@@ -30,6 +42,8 @@ TEST(BadInput, AClearLineStatusOneAndNoFileTouched) {
         std::vector<std::string> options;
         const char* out;  // name of OUT in the same directory
         const char* message;
+        const char* in_name = "in";
+        const char* input = "/dev/null";  // standard input
     } cases[] = {
         {"truncated PNG", in_is::file, png.substr(0, png.size() / 2), {}, "out.rle", "not a readable PNG image"},
         {"PNG signature and nothing more", in_is::file, png.substr(0, 8), {}, "out.rle", "not a readable PNG image"},
@@ -49,27 +63,47 @@ TEST(BadInput, AClearLineStatusOneAndNoFileTouched) {
          "more than the header's maximum value 7"},
         {"a directory", in_is::directory, "", {}, "out.png", "is a directory"},
         {"a missing file", in_is::missing, "", {}, "out.png", "No such file or directory"},
-        {"an empty file", in_is::file, "", {}, "out.png", "neither a picture stream"},
-        {"text with no opening sequence", in_is::file, "just some words\n", {}, "out.png", "neither a picture stream"},
+        {"a FIFO", in_is::fifo, "", {}, "out.png", "not a regular file; rleconv - reads standard input"},
+        {"standard input without end", in_is::standard_input, "", {}, "out.png",
+         "standard input: more than 256 MiB, the most that rleconv reads", "in", "/dev/zero"},
+        {"an empty file", in_is::file, "", {}, "out.png", "not a picture stream or an image that rleconv reads"},
+        {"text with no opening sequence", in_is::file, "just some words\n", {}, "out.png",
+         "not a picture stream or an image that rleconv reads"},
+        {"a program", in_is::file, program_bytes(), {}, "out.png", "not a picture stream or an image that rleconv reads"},
+        {"random bytes", in_is::file, random_bytes(), {}, "out.png", "not a picture stream or an image that rleconv reads"},
+        {"an icon named .png", in_is::file, icon_bytes(), {}, "out.png",
+         "icon.png: not a picture stream or an image that rleconv reads", "icon.png"},
+        {"a closing sequence alone", in_is::file, "\n\x1BGN", {}, "out.png",
+         "not a picture stream or an image that rleconv reads"},
         {"an image to an image", in_is::file, "P1\n1 1\n1\n", {}, "out.png", "both images"},
+        {"an image to an image by --to", in_is::file, "P1\n1 1\n1\n", {"--to", "pgm"}, "out.rle", "both images"},
+        {"OUT a JPEG", in_is::file, stream, {}, "out.jpg", "out.jpg: rleconv cannot write .jpg images; it writes .png, .pbm"},
+        {"OUT a GIF, in capitals", in_is::file, stream, {}, "OUT.GIF", "rleconv cannot write .GIF images"},
+        {"OUT a BMP", in_is::file, stream, {}, "out.bmp", "rleconv cannot write .bmp images"},
+        {"--to an unknown format", in_is::file, stream, {"--to", "jpg"}, "out.rle",
+         "--to takes png, pbm, pgm, ppm or stream, not jpg"},
+        {"--to twice", in_is::file, stream, {"--to", "png", "--to", "pbm"}, "out.rle", "--to is given twice"},
         {"sampling options for a small image", in_is::file, "P1\n1 1\n1\n", {"-h"}, "out.rle",
          "for an image larger than 256 x 192"},
         {"sampling options for an image larger than a screen", in_is::file, pgm_raw(641, 200, [](int, int) { return 0; }),
          {"-x", "0"}, "out.rle", "at most 640 x 200"},
+        {"sampling options for 400 rows that are not in pairs", in_is::file,
+         pgm_raw(640, 400, [](int r, int c) { return r == 399 && c == 9 ? 255 : 0; }), {"-x", "0"}, "out.rle",
+         "and this one is 640 x 400, its rows not in identical pairs"},
         {"image options for a stream", in_is::file, stream, {"--dither"}, "out.png", "for turning an image"},
         {"--frame for a stream out", in_is::file, stream, {"--frame"}, "out.rle", "--frame is for"},
         {"threshold out of range", in_is::file, stream, {"--threshold", "101"}, "out.rle", "from 0 to 100, not 101"},
         {"-x beyond 16 bits", in_is::file, "P1\n1 1\n1\n", {"-x", "40000"}, "out.rle", "from -32768 to 32767"},
         {"an unknown option", in_is::file, stream, {"--colour"}, "out.png", "unknown option --colour"},
         {"OUT in a directory that does not exist", in_is::file, stream, {}, "nowhere/out.png", "cannot create a file in"},
-        {"OUT a directory, found only when the finished file is renamed", in_is::file, stream, {}, "out_dir",
-         "Is a directory"},
+        {"OUT a directory", in_is::file, stream, {}, "out_dir", "out_dir: Is a directory"},
     };
     for (const auto& c : cases) {
         scratch dir;
-        const std::string in = dir / "in";
+        const std::string in = c.in == in_is::standard_input ? "-" : dir / c.in_name;
         if (c.in == in_is::file) write_file(in, c.contents);
         if (c.in == in_is::directory) fs::create_directory(in);
+        if (c.in == in_is::fifo) mkfifo(in.c_str(), 0600);
         const std::string out = dir / c.out;
         const std::string out_name = c.out;
         const bool out_existed = out_name.find('/') == std::string::npos && out_name != "out_dir";
@@ -80,7 +114,7 @@ TEST(BadInput, AClearLineStatusOneAndNoFileTouched) {
         std::vector<std::string> args = c.options;
         args.push_back(in);
         args.push_back(out);
-        outcome o = rleconv(args);
+        outcome o = rleconv(args, c.input);
 
         EXPECT_EQ(o.status, 1) << c.what;
         EXPECT_EQ(o.out, "") << c.what;
@@ -102,11 +136,36 @@ TEST(BadInput, OutSameAsInIsRefusedAndInKeepsItsBytes) {
     const std::string stream = stream_of(" !");  // not canonical, so a conversion would change it
     write_file(dir / "picture.rle", stream);
     fs::create_symlink(dir / "picture.rle", dir / "link.rle");
-    for (const char* out : {"picture.rle", "link.rle"}) {
-        outcome o = rleconv({dir / "picture.rle", dir / out});
-        EXPECT_EQ(o.status, 1) << out;
+    // By name, through a link, and as standard input.
+    for (const char* in : {"picture.rle", "link.rle", "-"}) {
+        const std::string out = dir / (std::string(in) == "link.rle" ? "picture.rle" : "link.rle");
+        outcome o = rleconv({std::string(in) == "-" ? "-" : dir / in, out}, dir / "picture.rle");
+        EXPECT_EQ(o.status, 1) << in;
         EXPECT_NE(o.err.find("IN and OUT are the same file"), std::string::npos) << o.err;
-        EXPECT_EQ(read_file(dir / "picture.rle"), stream) << out;
+        EXPECT_EQ(read_file(dir / "picture.rle"), stream) << in;
+    }
+}
+
+TEST(BadInput, AStreamThatNoOpeningSequenceStartsConvertsWithAWarning) {
+    // The reader starts at the first 0x1B, whatever follows it; rleconv does the same and says so.
+    const std::string body = std::string("#!") + repeated("~ ~ d ", 191) + "~ ~ `!";
+    struct {
+        const char* what;
+        std::string contents;
+        long offset;  // of the first 0x1B
+    } cases[] = {
+        {"other bytes in place of GH, a closing sequence after the body", "\x1B??" + body + closing_sequence, 0},
+        {"a terminal's colour sequence ahead of the stream", "title \x1B[1m" + stream_of(body), 6},
+    };
+    for (const auto& c : cases) {
+        scratch dir;
+        write_file(dir / "in", c.contents);
+        outcome o = rleconv({dir / "in", dir / "out.rle"});
+        EXPECT_EQ(o.status, 0) << c.what;
+        EXPECT_EQ(o.err, "rleconv: warning: " + (dir / "in") + ": the picture begins at the first byte 0x1B, at offset " +
+                             std::to_string(c.offset) + ", which \"GH\" does not follow; it is read from there, as rleshow reads it\n")
+            << c.what;
+        EXPECT_TRUE(same_pictures(decoded(c.contents), decoded(read_file(dir / "out.rle")))) << c.what;
     }
 }
 

@@ -60,13 +60,15 @@ struct outcome {
     std::string out, err;
 };
 
-// Runs a program with the arguments, no standard input, and what it prints collected.
-inline outcome run(const std::string& program, const std::vector<std::string>& args) {
+// Runs a program with the arguments and standard input read from a file (none: /dev/null), and
+// what it prints collected.
+inline outcome run(const std::string& program, const std::vector<std::string>& args,
+                   const std::string& input = "/dev/null") {
     scratch logs;
     std::string out = logs / "out", err = logs / "err";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
@@ -85,7 +87,9 @@ inline outcome run(const std::string& program, const std::vector<std::string>& a
     return result;
 }
 
-inline outcome rleconv(const std::vector<std::string>& args) { return run(RLECONV_PROGRAM, args); }
+inline outcome rleconv(const std::vector<std::string>& args, const std::string& input = "/dev/null") {
+    return run(RLECONV_PROGRAM, args, input);
+}
 
 inline std::string stream_of(const std::string& body) { return opening_sequence + body + closing_sequence; }
 

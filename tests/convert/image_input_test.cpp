@@ -199,3 +199,78 @@ TEST(ImageInput, SamplingOptionsCaptureAsTheCaptureProgramWouldFromA640WideScree
     EXPECT_EQ(read_file(dir / "busy.rle"),
               stream_of(std::string(256, '!') + repeated(" " + std::string(256, '!'), 191) + " "));
 }
+
+namespace {
+
+// A screen on the model drawn by `colour(row, column)` in the given mode, and its capture with
+// the given settings: what rlegrab writes for it.
+template <typename Colour>
+std::string capture_of(int16_t mode, Colour colour, int16_t scale, int16_t rule, int16_t x, int16_t y) {
+    cga_use_process_memory();
+    set_video_mode(mode);
+    const int16_t width = mode == 6 ? 640 : 320;
+    for (int16_t r = 0; r < 200; ++r)
+        for (int16_t c = 0; c < width; ++c)
+            if (colour(r, c)) plot_pixel(r, c, int16_t(colour(r, c)));
+    column_scale = scale, pair_rule = rule, x_offset = x, y_offset = y;
+    capture_picture();
+    EXPECT_EQ(capture_was_cut, 0);
+    const std::string captured = stream_of(capture_buffer);
+    column_scale = 1, pair_rule = 0, x_offset = 32, y_offset = 5;
+    return captured;
+}
+
+// The same screen as an emulator's screenshot: a palette PNG in the colours it shows, each row
+// `lines` times.
+template <typename Colour>
+std::string screenshot_of(int width, int lines, const std::vector<png_color>& palette, Colour colour) {
+    png_fixture shot{width, 200 * lines, PNG_COLOR_TYPE_PALETTE, 8, {}, palette};
+    for (int r = 0; r < 200 * lines; ++r) {
+        shot.rows.emplace_back();
+        for (int c = 0; c < width; ++c) shot.rows.back().push_back((unsigned char)colour(r / lines, c));
+    }
+    return png_bytes(shot);
+}
+
+}  // namespace
+
+TEST(ImageInput, WithTheSamplingOptionsAScreenshotIsTheScreen) {
+    // Every colour of mode 5, in the colours an emulator shows them: light red, colour 2, is
+    // darker than half-way, and is set all the same, as rlegrab takes every colour but 0.
+    const std::vector<png_color> mode_5 = {{0, 0, 0}, {85, 255, 255}, {255, 85, 85}, {255, 255, 255}};
+    auto shapes = [](int r, int c) {
+        if (r >= 20 && r < 60 && c >= 40 && c < 120) return 2;
+        if (c == r + 40) return 3;
+        if (r >= 80 && r < 90 && c % 3 == 0) return 1;
+        return 0;
+    };
+    const std::string shot = screenshot_of(320, 1, mode_5, shapes);
+    // Mode 6 as DOSBox saves it, 640 x 400, every row twice.
+    const std::vector<png_color> mode_6 = {{0, 0, 0}, {255, 255, 255}};
+    auto stripes = [](int r, int c) { return (r > 100 && r < 140 && (c % 7 == 0 || c % 7 == 3)) || c == 2 * r ? 1 : 0; };
+    const std::string wide_shot = screenshot_of(640, 2, mode_6, stripes);
+    struct {
+        const char* what;
+        const std::string& shot;
+        std::vector<std::string> options;
+        std::string expected;
+    } cases[] = {
+        {"mode 5, the default window", shot, {"-x", "32", "-y", "5"}, capture_of(5, shapes, 1, 0, 32, 5)},
+        {"mode 5, from the corner", shot, {"-x", "0", "-y", "0"}, capture_of(5, shapes, 1, 0, 0, 0)},
+        {"mode 5 by lightness: --threshold leaves out the dark red", shot, {"-x", "0", "-y", "0", "--threshold", "50"},
+         capture_of(5, [&](int r, int c) { return shapes(r, c) == 2 ? 0 : shapes(r, c); }, 1, 0, 0, 0)},
+        {"mode 6 at 640 x 400, -h", wide_shot, {"-h"}, capture_of(6, stripes, 2, 0, 32, 5)},
+        {"mode 6 at 640 x 400, -hw", wide_shot, {"-hw", "-x", "0"}, capture_of(6, stripes, 2, 1, 0, 5)},
+        {"mode 6 at 640 x 400, -hb", wide_shot, {"-hb", "-y", "0"}, capture_of(6, stripes, 2, 2, 32, 0)},
+    };
+    for (const auto& c : cases) {
+        scratch dir;
+        write_file(dir / "shot.png", c.shot);
+        std::vector<std::string> args = c.options;
+        args.push_back(dir / "shot.png");
+        args.push_back(dir / "out.rle");
+        outcome o = rleconv(args);
+        ASSERT_EQ(o.status, 0) << c.what << ": " << o.err;
+        EXPECT_TRUE(read_file(dir / "out.rle") == c.expected) << c.what;
+    }
+}

@@ -50,13 +50,13 @@ TEST(RoundTrip, StreamToImageAndBackGivesTheCanonicalStream) {
         const picture expected = decoded(c.canonical);
         EXPECT_EQ(rleconv({dir / "in.rle", dir / "again.rle"}).status, 0) << c.picture;
         EXPECT_EQ(read_file(dir / "again.rle"), c.canonical) << c.picture << ": stream to stream";
-        for (const char* format : {"png", "pbm"}) {
+        for (const char* format : {"png", "pbm", "pgm", "ppm"}) {
             const std::string image = dir / (std::string("picture.") + format);
             outcome there = rleconv({dir / "in.rle", image});
             ASSERT_EQ(there.status, 0) << c.picture << ": " << there.err;
             EXPECT_EQ(there.err, "") << c.picture;
-            // PNG shows the foreground white, PBM holds it as 1, which a reader shows black.
-            unsigned char foreground = std::string(format) == "png" ? 255 : 0;
+            // PNG, PGM and PPM show the foreground white, PBM holds it as 1, which a reader shows black.
+            unsigned char foreground = std::string(format) == "pbm" ? 0 : 255;
             if (independent_reader) {
                 EXPECT_TRUE(same_pictures(expected, foreground_of(read_with_imagemagick(image), foreground)))
                     << c.picture << " as " << format;

@@ -2,7 +2,7 @@
 // write when the nested shell draws test screen SCREEN in video mode MODE and asks for a
 // capture, made on the host: the same drawing on the model of the adapter, the same command
 // line into the sampling settings, the same capture routine. Prints the rows that the capture
-// kept (192 when it was not cut).
+// kept (192 when it was not cut) and the read-pixel calls that reached the adapter.
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -11,6 +11,16 @@
 #include "capture/command_line.hpp"
 #include "format/picture_stream.hpp"
 #include "tests/dos/fixtures/test_screens.hpp"
+
+namespace {
+
+long reads = 0;
+
+void count_reads(const registers* asked) {
+    if (asked->h.ah == 0x0D) ++reads;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 4) {
@@ -24,13 +34,15 @@ int main(int argc, char** argv) {
     }
     // The options and the name follow SCREEN as they follow the program's name on its command line.
     const char* name = read_command_line(argc - 2, argv + 2);
+    cga_set_presenter(count_reads);
     capture_picture();
+    cga_set_presenter(nullptr);
     FILE* file = fopen(name, "wb");
     if (!file || fputs(opening_sequence, file) == EOF || fputs(capture_buffer, file) == EOF ||
         fputs(closing_sequence, file) == EOF || fclose(file) != 0) {
         fprintf(stderr, "capture_reference: cannot write %s\n", name);
         return 1;
     }
-    printf("%d\n", int(capture_rows_kept));
+    printf("%d %ld\n", int(capture_rows_kept), reads);
     return 0;
 }

@@ -62,6 +62,7 @@ machine=cga
 captures={captures}
 [cpu]
 cycles={cycles}
+cputype={cputype}
 [mixer]
 nosound=true
 [speaker]
@@ -131,12 +132,14 @@ class Result:
 
 class Picture:
     """A screenshot: width x height pixels, each an (r, g, b) tuple. DOSBox gives 320 x 200 for
-    modes 4 and 5, and doubles the lines of 640 x 200 mode 6 to 640 x 400."""
+    modes 4 and 5, and doubles the lines of 640 x 200 mode 6 to 640 x 400. png holds the bytes
+    of the PNG file that DOSBox saved, for a screenshot."""
 
-    def __init__(self, width, height, rows):
+    def __init__(self, width, height, rows, png=None):
         self.width = width
         self.height = height
         self.rows = rows
+        self.png = png
 
     def pixel(self, x, y):
         return self.rows[y][x]
@@ -144,16 +147,22 @@ class Picture:
 
 class Step:
     """One program of a session that runs several in turn: program, args, stdin and stdout as
-    Session takes them for one program."""
+    Session takes them for one program. A program named by a DOS path ("A:\\RLESHOW.COM") is
+    one on a mounted disk: it runs from there, and nothing is copied to C: for it."""
 
     def __init__(self, program, args=(), *, stdin=b"", stdout=True):
-        self.program = Path(program) if os.sep in str(program) else find_program(program)
+        self.dos_path = str(program) if re.match(r"[A-Za-z]:\\", str(program)) else None
+        if self.dos_path:
+            self.program = None
+        else:
+            self.program = Path(program) if os.sep in str(program) else find_program(program)
         self.args = args if isinstance(args, str) else " ".join(args)
         self.stdin = stdin
         self.stdout = stdout
 
     def __str__(self):
-        return self.program.stem.upper() + (" " + self.args if self.args else "")
+        command = self.dos_path or self.program.stem.upper()
+        return command + (" " + self.args if self.args else "")
 
 
 def _batch_file(steps, before, env):
@@ -201,6 +210,8 @@ class Session:
               (a full disk among them)
     timeout   seconds for the whole run; past it the run is ended and DosError raised
     cycles    DOSBox's [cpu] cycles: "max", or "fixed N" for a repeatable speed
+    cputype   DOSBox's [cpu] cputype: "pentium_slow" with fixed cycles makes the time-stamp
+              counter count emulated instructions
 
     After the session, result is the last step's Result and results holds one for each step;
     files are those on C: at the end.
@@ -208,7 +219,7 @@ class Session:
 
     def __init__(self, program, args=(), *, env=None, before=(), stdin=b"", stdout=True,
                  files=None, display=False, file_size_limit=None, disks=None, timeout=60,
-                 cycles="max"):
+                 cycles="max", cputype="auto"):
         if isinstance(program, (list, tuple)):
             self.steps = list(program)
         else:
@@ -221,6 +232,7 @@ class Session:
         self.disks = dict(disks or {})
         self.timeout = timeout
         self.cycles = cycles
+        self.cputype = cputype
         self.result = None
         self.results = []
         self._folder = None
@@ -255,7 +267,8 @@ class Session:
         drive.mkdir()
         self._captures.mkdir()
         for step in self.steps:
-            shutil.copy(step.program, drive / step.program.name.upper())
+            if step.program:
+                shutil.copy(step.program, drive / step.program.name.upper())
         for name, content in self.files.items():
             if isinstance(content, Path):
                 shutil.copy(content, drive / name)
@@ -270,7 +283,8 @@ class Session:
             (self._folder / f"{letter}.img").write_bytes(image)
             mounts += ["-c", f"imgmount {letter} {self._folder / f'{letter}.img'} -t floppy"]
         config = self._folder / "dosbox.conf"
-        config.write_text(_CONFIG.format(captures=self._captures, cycles=self.cycles))
+        config.write_text(_CONFIG.format(captures=self._captures, cycles=self.cycles,
+                                            cputype=self.cputype))
 
         environment = dict(os.environ, SDL_AUDIODRIVER="dummy")
         if self.display:
@@ -328,7 +342,7 @@ class Session:
         except subprocess.TimeoutExpired:
             raise DosError(f"{self._what()} did not end within {self.timeout} s"
                            f"{self._log_tail()}") from None
-        own = {_BATCH} | {step.program.name.upper() for step in self.steps}
+        own = {_BATCH} | {step.program.name.upper() for step in self.steps if step.program}
         for index in range(len(self.steps)):
             own |= {_stdin_file(index), _stdout_file(index), _status_file(index)}
         files = {path.name.upper(): path.read_bytes() for path in self._drive.iterdir()
@@ -413,9 +427,11 @@ class Session:
                 if path.name in self._screenshots_taken:
                     continue
                 try:
-                    picture = read_png(path.read_bytes())
+                    data = path.read_bytes()
+                    picture = read_png(data)
                 except (ValueError, zlib.error, struct.error):
                     continue  # still being written
+                picture.png = data
                 self._screenshots_taken.add(path.name)
                 return picture
             if self._dosbox.poll() is not None:

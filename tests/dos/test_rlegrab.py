@@ -21,16 +21,22 @@ NESTED = "C:\\NESTED.COM"
 WRITTEN = "Writing file now....end rle generation\r\n"
 EMPTY_PICTURE = b"\x1bGH\n\x1bGN"
 KEPT = "runner: status {}, vectors 5 and 9 kept, int 5 returned\r\n"
-FULL = object()  # the file of a case that writes to a full disk
 
 
-def reference(mode, screen, options=()):
-    """The host's capture of a test screen: the picture stream and the rows it kept."""
+def host_capture(mode, screen, options=()):
+    """The host's capture of a test screen: the picture stream, the rows it kept and the
+    read-pixel calls that reached the adapter."""
     with tempfile.TemporaryDirectory() as folder:
         path = Path(folder) / "reference.rle"
         done = subprocess.run([os.environ["CAPTURE_REFERENCE"], str(mode), str(screen), *options, str(path)],
                               check=True, capture_output=True, timeout=60)
-        return path.read_bytes(), int(done.stdout)
+        rows, reads = done.stdout.split()
+        return path.read_bytes(), int(rows), int(reads)
+
+
+def reference(mode, screen, options=()):
+    """The host's capture of a test screen: the picture stream and the rows it kept."""
+    return host_capture(mode, screen, options)[:2]
 
 
 def mtools(*args):
@@ -38,27 +44,32 @@ def mtools(*args):
                           env=dict(os.environ, MTOOLS_SKIP_CHECK="1", LC_ALL="C")).stdout
 
 
-def nearly_full_floppy(room):
-    """A 160 KB floppy disk image with a FAT file system, made by mtools, filled up to room
-    bytes."""
+def floppy(files=None, read_only=(), room=None):
+    """A 160 KB floppy disk image with a FAT file system, made by mtools: the files {name: bytes},
+    those named in read_only with the read-only attribute, and, when room is given, a filler
+    that leaves only that many bytes free."""
     with tempfile.TemporaryDirectory() as folder:
-        image, filler = Path(folder) / "floppy.img", Path(folder) / "filler"
+        image, content = Path(folder) / "floppy.img", Path(folder) / "content"
         mtools("mformat", "-C", "-f", "160", "-i", str(image), "::")
-        free = re.search(rb"([\d ,.']+) bytes free", mtools("mdir", "-i", str(image), "::")).group(1)
-        filler.write_bytes(b"\xf6" * (int(re.sub(rb"\D", b"", free)) - room))
-        mtools("mcopy", "-i", str(image), str(filler), "::FILLER.BIN")
+        for name, data in (files or {}).items():
+            content.write_bytes(data)
+            mtools("mcopy", "-i", str(image), str(content), f"::{name}")
+        for name in read_only:
+            mtools("mattrib", "-i", str(image), "+r", f"::{name}")
+        if room is not None:
+            free = re.search(rb"([\d ,.']+) bytes free", mtools("mdir", "-i", str(image), "::")).group(1)
+            content.write_bytes(b"\xf6" * (int(re.sub(rb"\D", b"", free)) - room))
+            mtools("mcopy", "-i", str(image), str(content), "::FILLER.BIN")
         return image.read_bytes()
 
 
-def file_on_floppy(image, name):
-    """The bytes of a file on a floppy disk image, or None when there is no such file."""
+def files_on_floppy(image):
+    """The files on a floppy disk image: {name: bytes}."""
     with tempfile.TemporaryDirectory() as folder:
         path = Path(folder) / "floppy.img"
         path.write_bytes(image)
-        listing = mtools("mdir", "-b", "-i", str(path), "::")
-        if f"::/{name}".encode() not in listing.split():
-            return None
-        return mtools("mcopy", "-n", "-i", str(path), f"::{name}", "-")
+        names = [line.decode()[3:] for line in mtools("mdir", "-b", "-i", str(path), "::").split()]
+        return {name: mtools("mcopy", "-n", "-i", str(path), f"::{name}", "-") for name in names}
 
 
 def programs():
@@ -89,29 +100,36 @@ def measuring_stacks():
 
 class Case:
     """One run of RLEGRAB.COM through RUNNER: its arguments, what NESTED does (ACTIONS), COMSPEC
-    (None: not set) and RUNNER's own options."""
+    (None: not set), RUNNER's own options, and DOS commands run before the case and after it (the
+    log and the output are written on C:\, whatever the case leaves as the current drive and
+    directory)."""
 
-    def __init__(self, args, actions="", comspec=NESTED, runner=(), program="RLEGRAB.COM"):
+    def __init__(self, args, actions="", comspec=NESTED, runner=(), program="RLEGRAB.COM", before=(), after=()):
         self.args = args
         self.actions = actions
         self.comspec = comspec
         self.runner = list(runner)
         self.program = program
+        self.before = list(before)
+        self.after = list(after)
 
 
 def batch_lines(cases):
     lines = []
     for index, case in enumerate(cases):
-        lines += [f"SET COMSPEC={case.comspec or ''}", f"SET ACTIONS={case.actions}", f"SET LOG=N{index}.TXT",
-                  " ".join(["RUNNER", *case.runner, case.program, *case.args]) + f" >O{index}.TXT"]
+        lines += [*case.before, f"SET COMSPEC={case.comspec or ''}", f"SET ACTIONS={case.actions}",
+                  f"SET LOG=C:\\N{index}.TXT",
+                  " ".join(["C:\\RUNNER", *case.runner, case.program, *case.args]) + f" >C:\\O{index}.TXT",
+                  *case.after]
     return lines
 
 
-def run_cases(cases, last_args, last_env, **options):
-    """Runs the cases in one DOSBox and then RLEGRAB.COM directly with last_args; returns the
-    harness's Result and, for each case, its output and NESTED's log (None when NESTED never ran)."""
-    result = dosbox.run("RLEGRAB", last_args, before=batch_lines(cases), env=last_env, files=programs(),
-                        timeout=240, **options)
+def run_cases(cases, last_args, last_env, before=(), files=None, **options):
+    """Runs the cases in one DOSBox, after the DOS commands before, and then RLEGRAB.COM directly
+    with last_args; returns the harness's Result and, for each case, its output and NESTED's log
+    (None when NESTED never ran). Files are put on C: besides the programs."""
+    result = dosbox.run("RLEGRAB", last_args, before=[*before, *batch_lines(cases)], env=last_env,
+                        files={**programs(), **(files or {})}, timeout=240, **options)
     seen = [(result.files[f"O{i}.TXT"].decode("latin-1"),
              result.files[f"N{i}.TXT"].decode("latin-1") if f"N{i}.TXT" in result.files else None)
             for i in range(len(cases))]
@@ -201,55 +219,162 @@ class Captures(unittest.TestCase):
               f"main stack {deepest[1]} of {main_high - main_low} bytes")
 
 
-class Ends(unittest.TestCase):
-    """Every other way RLEGRAB.COM ends, with interrupt vectors 5 and 9 as they were after each."""
+class OffTheRaster(unittest.TestCase):
+    """Windows that leave the raster of the mode, over screens drawn to its edges: the BIOS is
+    asked only for positions on the raster, and the file is the host's capture of the same
+    screen."""
 
-    def test_failures_and_aborts_leave_the_vector_as_it_was(self):
+    def test_windows_off_every_edge_read_background_without_asking_the_bios(self):
+        cases = [
+            # what, what NESTED draws (the last mode is the one captured), the options
+            ("above", "4.3", ["-y", "-100"]),
+            ("below: rows 200 on", "4.1", ["-y", "100"]),
+            ("left", "5.3", ["-x", "-100"]),
+            ("right: columns 320 on", "5.1", ["-x", "200"]),
+            ("-h in a 320-wide mode", "4.3", ["-h"]),
+            ("-hb, right and below at once", "5.1", ["-hb", "-x", "100", "-y", "20"]),
+            # Mode 6 drawn right after mode 4, so that a drawing that kept the first mode's
+            # raster would show.
+            ("past column 639", "4.1 6.3", ["-hw", "-x", "200"]),
+            # (x + 32767) wraps at x = 1, so the window starts off the left edge and goes on at
+            # column 0; (x - 32704) * 2 wraps to 2x + 128, which goes on past column 319.
+            ("the sum wraps", "6.3", ["-h", "-x", "32767"]),
+            ("the product wraps", "4.1", ["-h", "-x", "-32704"]),
+            ("rows that wrap to negative ones", "4.3", ["-y", "32700"]),
+            ("a text mode full of characters", "3.1", []),
+        ]
+        runs = [Case([*options, f"P{index}.RLE"], drawing + " W") for index, (_, drawing, options) in enumerate(cases)]
+        # The run that ends the batch draws nothing and keeps its log apart from the cases'.
+        result, seen = run_cases(runs, ["PX.RLE"], {"COMSPEC": NESTED, "ACTIONS": "", "LOG": "NX.TXT"})
+        for index, ((what, drawing, options), (output, log)) in enumerate(zip(cases, seen)):
+            with self.subTest(what, options=options):
+                mode, screen = (int(part) for part in drawing.split()[-1].split("."))
+                picture, _, host_reads = host_capture(mode, screen, options)
+                self.assertEqual(output, WRITTEN + KEPT.format(0))
+                self.assertEqual(result.files[f"P{index}.RLE"], picture)
+                reads, row, column = (int(figure) for figure in
+                                      re.search(r"read pixel (\d+), highest row (\d+), column (\d+)", log).groups())
+                self.assertEqual(reads, host_reads, "read-pixel calls that reached the BIOS, against the host's")
+                if reads:
+                    self.assertLess(row, 200, "the highest row asked of the BIOS")
+                    self.assertLess(column, {4: 320, 5: 320, 6: 640}[mode], "the highest column asked of the BIOS")
+
+
+class Ends(unittest.TestCase):
+    """Every other way RLEGRAB.COM ends, with interrupt vectors 5 and 9 as they were after each,
+    and an existing file as it was after each that wrote no picture."""
+
+    def test_failures_and_aborts_leave_the_vector_and_the_file_as_they_were(self):
         room = 1024
         whole = reference(4, 1)[0]
         self.assertGreater(len(whole), room)
+        older = b"an older picture"
         # RUNNER leaves RLEGRAB.COM this much beyond its block, less its copy of the environment
         # and two arena headers (some 12 paragraphs): the nested shell needs 1,088 paragraphs
         # and NESTED loads in less than 1,000.
         too_little, enough = paragraphs_kept() + 1000, paragraphs_kept() + 1200
+        no_shell = "Cannot start the nested shell: {}!\r\n" + KEPT.format(1)
         cases = [
-            # the case, its output, whether the nested shell ran, the file (None: there is none)
+            # the case, its output, whether the nested shell ran, the file afterwards (None: there
+            # is none; the cases without a picture start with the older one)
             (Case(["NOFOLDER\\P.RLE"], "4.1 P"), "Bad file name!\r\n" + KEPT.format(1), False, None),
             (Case([], "4.1 P"), "Bad file name!\r\n" + KEPT.format(1), False, None),
             (Case(["P2.RLE"], "4.1 P D:P2.RLE"), "Writing file now....Bad file name!\r\n" + KEPT.format(1),
              True, None),
-            # No nested shell: the picture is empty.
-            (Case(["P3.RLE"], "4.1 P", comspec=None), WRITTEN + KEPT.format(0), False, EMPTY_PICTURE),
-            (Case(["P4.RLE"], "4.1 P", runner=["/L"]), WRITTEN + KEPT.format(0), False, EMPTY_PICTURE),
-            (Case(["P5.RLE"], "4.1 P", comspec="C:\\MISSING.COM"), WRITTEN + KEPT.format(0), False,
-             EMPTY_PICTURE),
-            (Case(["P6.RLE"], "4.1 P", runner=["/R", str(too_little)]), WRITTEN + KEPT.format(0), False,
-             EMPTY_PICTURE),
+            # No nested shell: no picture, and the older one stays.
+            (Case(["P3.RLE"], "4.1 P", comspec=None), no_shell.format("COMSPEC is not set"), False, older),
+            (Case(["P4.RLE"], "4.1 P", runner=["/L"]), no_shell.format("COMSPEC is not set"), False, older),
+            (Case(["P5.RLE"], "4.1 P", comspec="C:\\MISSING.COM"),
+             no_shell.format("COMSPEC's program is missing"), False, older),
+            (Case(["P6.RLE"], "4.1 P", runner=["/R", str(too_little)]), no_shell.format("not enough memory"),
+             False, older),
+            # A shell that ran without a capture: the empty picture.
             (Case(["P7.RLE"], "", runner=["/R", str(enough)]), WRITTEN + KEPT.format(0), True, EMPTY_PICTURE),
-            # The file goes to a floppy disk that DOS finds full before the picture is written.
+            # The file goes to a floppy disk that DOS finds full before the picture is written: the
+            # older file there stays whole (checked below).
             (Case(["A:\\P8.RLE"], "4.1 P"), "Writing file now....Error writing file!\r\n" + KEPT.format(1),
-             True, FULL),
+             True, None),
             # DOS ends RLEGRAB.COM while its hook is in place, as on Ctrl-C or "Abort".
-            (Case(["P9.RLE"], "4.1 P K"), KEPT.format(3), True, None),
+            (Case(["P9.RLE"], "4.1 P K"), KEPT.format(3), True, older),
         ]
-        result, seen = run_cases([case for case, _, _, _ in cases], [], None,
-                                 disks={"A": nearly_full_floppy(room)})
+        existing = {f"P{index}.RLE": older for index in (3, 4, 5, 6, 9)}
+        result, seen = run_cases([case for case, _, _, _ in cases], [], None, files=existing,
+                                 disks={"A": floppy({"P8.RLE": older}, room=room)})
         for (case, output, shell_ran, picture), (seen_output, log) in zip(cases, seen):
             with self.subTest(args=case.args, actions=case.actions, comspec=case.comspec, runner=case.runner):
                 self.assertEqual(seen_output, output)
                 self.assertEqual(log is not None, shell_ran, log)
                 name = case.args[-1] if case.args else None
-                if picture is FULL:
-                    # What fitted, and not a byte more.
-                    written = file_on_floppy(result.disks["A"], "P8.RLE")
-                    self.assertEqual(written, whole[:room])
-                elif picture is None:
+                if picture is None:
                     self.assertNotIn(name, result.files)
                 else:
                     self.assertEqual(result.files[name], picture)
+        on_floppy = files_on_floppy(result.disks["A"])
+        self.assertEqual(sorted(on_floppy), ["FILLER.BIN", "P8.RLE"])
+        self.assertEqual(on_floppy["P8.RLE"], older)
+        # Nothing was left beside the files.
+        self.assertEqual(sorted(name for name in result.files if name.endswith(".RLE") or "$" in name),
+                         sorted([*existing, "P7.RLE"]))
         # Run directly without a name: ERRORLEVEL 1 before any shell.
         self.assertEqual(result.stdout.decode(), "Bad file name!\r\n")
         self.assertEqual(result.status, 1)
+
+
+class FileNames(unittest.TestCase):
+    """Where the file goes, and which files the check before the shell refuses: exactly those
+    that the write at the end would fail on."""
+
+    def test_the_file_goes_where_it_was_named_and_only_there(self):
+        picture = reference(4, 1)[0]
+        older = b"an older picture"
+        back = ["C:", "CD \\"]  # the batch goes on in C:\ after a case that moved
+        refused = "Bad file name!\r\n" + KEPT.format(1)
+        written = WRITTEN + KEPT.format(0)
+        cases = [
+            # the case, its output, the files it must leave on C:\ ({name: bytes})
+            # A cd in the nested shell, with DOS's own whole name and with the DOS 2 way (the
+            # current drive and directory) that RLEGRAB.COM takes where DOS has no function 60h.
+            (Case(["P1.RLE"], "D:SUB1 CD:SUB1 4.1 P", after=back), written, {"P1.RLE": picture}),
+            (Case(["P2.RLE"], "D:SUB2 CD:SUB2 4.1 P", before=["VER SET 2 0"], after=[*back, "VER SET 5 0"]),
+             written, {"P2.RLE": picture}),
+            # A name on another drive than the current one, in its current directory, which the
+            # nested shell changes; in the DOS 2 way.
+            (Case(["C:DIR\\P3.RLE"], "CD:C:\\DIR 4.1 P", program="C:\\RLEGRAB.COM", before=["A:", "VER SET 2 0"],
+                  after=[*back, "VER SET 5 0", "COPY DIR\\P3.RLE P3COPY.RLE"]), written, {"P3COPY.RLE": picture}),
+            # A change of drive in the nested shell, to the read-only drive.
+            (Case(["P4.RLE"], "DRIVE:E 4.1 P", after=back), written, {"P4.RLE": picture}),
+            # The read-only drive, a file with the read-only attribute, DOSBox's own drive Z:: refused
+            # before the shell, and the files are as they were.
+            (Case(["E:\\OLDER.RLE"], "4.1 P"), refused, {}),
+            (Case(["E:\\NEW.RLE"], "4.1 P"), refused, {}),
+            (Case(["A:\\OLDER.RLE"], "4.1 P"), refused, {}),
+            (Case(["Z:\\COMMAND.COM"], "4.1 P"), refused, {}),
+            # A pattern, which DOSBox would make a file of.
+            (Case(["P*.RLE"], "4.1 P"), refused, {}),
+            # A device is written as it stands.
+            (Case(["NUL"], "4.1 P"), written, {}),
+            # An older file is replaced, and nothing is left beside it.
+            (Case(["P5.RLE"], "4.1 P"), written, {"P5.RLE": picture}),
+        ]
+        with tempfile.TemporaryDirectory() as folder:
+            cdrom = Path(folder)
+            (cdrom / "OLDER.RLE").write_bytes(older)
+            result, seen = run_cases([case for case, _, _ in cases], [], None,
+                                     before=["MD DIR", f"mount e {cdrom} -t cdrom"], files={"P5.RLE": older},
+                                     disks={"A": floppy({"OLDER.RLE": older}, read_only=["OLDER.RLE"])})
+            self.assertEqual(sorted(path.name for path in cdrom.iterdir()), ["OLDER.RLE"])
+            self.assertEqual((cdrom / "OLDER.RLE").read_bytes(), older)
+        expected = {}
+        for (case, output, files), (seen_output, log) in zip(cases, seen):
+            with self.subTest(args=case.args, actions=case.actions, before=case.before):
+                self.assertEqual(seen_output, output)
+                self.assertEqual(log is not None, output == written, log)
+                expected.update(files)
+        # Everything on C:\ that is no program, log or output of the harness.
+        left = {name: data for name, data in result.files.items()
+                if not re.fullmatch(r"[NO]\d+\.TXT|.*\.COM", name)}
+        self.assertEqual(left, expected)
+        self.assertEqual(files_on_floppy(result.disks["A"]), {"OLDER.RLE": older})
 
 
 class UserAtTheKeyboard(unittest.TestCase):

@@ -21,6 +21,21 @@ void raw_mode_set(uint8_t al) {
     int86(video_interrupt, &regs);
 }
 
+// The model's own pixel functions, asked directly: the video operations never ask it for a
+// position off the raster.
+void model_write(int row, int column, uint8_t colour) {
+    registers regs = {};
+    regs.x = {uint16_t(0x0C00 | colour), 0, uint16_t(column), uint16_t(row), 0, 0, 0, 0};
+    cga_video_interrupt(&regs);
+}
+
+uint8_t model_read(int row, int column) {
+    registers regs = {};
+    regs.x = {0x0D00, 0, uint16_t(column), uint16_t(row), 0, 0, 0, 0};
+    cga_video_interrupt(&regs);
+    return regs.h.al;
+}
+
 std::string temporary_directory() {
     char name[] = "/tmp/cga_model_test.XXXXXX";
     EXPECT_NE(mkdtemp(name), nullptr);
@@ -53,10 +68,11 @@ TEST(CgaModel, OutsideTheRasterAndInTextModesReadsZeroAndWritesNothing) {
     } cases[] = {{4, 0, 320}, {4, 200, 0}, {4, -1, 0},  {4, 0, -1},
                  {6, 0, 640}, {2, 0, 0},   {3, 10, 10}, {7, 0, 0}};
     for (auto c : cases) {
-        draw_screen(c.mode, {{c.row, c.column, 3}});
+        draw_screen(c.mode, {});
+        model_write(c.row, c.column, 3);
         for (uint8_t byte : cga_screen()->memory)
             ASSERT_EQ(byte, 0) << c.mode << " " << c.row << "," << c.column;
-        EXPECT_EQ(read_pixel(int16_t(c.row), int16_t(c.column)), 0);
+        EXPECT_EQ(model_read(c.row, c.column), 0);
     }
 }
 

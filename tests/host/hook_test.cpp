@@ -2,14 +2,17 @@
 #include "capture/hook.hpp"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 
+#include "bios/host/cga_model.hpp"
 #include "tests/host/files.hpp"
 
 namespace {
@@ -126,26 +129,36 @@ TEST(Hook, RemovalPutsBackWhatWasThereAndHoldsLaterRequests) {
 namespace {
 
 // The environment around one call of run_command: COMSPEC (and its look-alikes) as a case sets
-// them, put back afterwards.
+// them, SHELL naming a recording script, a screen file in CGA_SCREEN, and no terminal on
+// standard input; all put back afterwards.
 class RunCommand : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < variable_count; ++i) {
             const char* value = getenv(names[i]);
             saved[i] = value ? std::string(value) : std::string("\x01");
             unsetenv(names[i]);
         }
         setenv("RECORD", (dir / "record").c_str(), 1);
-        // Writes its arguments, one a line, where RECORD says, and ends with an exit code of
-        // its own, which run_command does not report.
-        write_script(dir / "interpreter",
-                     "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$RECORD\"\nexit 3\n");
+        setenv("SHELL", (dir / "login-shell").c_str(), 1);
+        setenv("CGA_SCREEN", (dir / "screen").c_str(), 1);
+        saved_input = dup(0);
+        int no_terminal = open("/dev/null", O_RDONLY);
+        dup2(no_terminal, 0);
+        close(no_terminal);
+        // Write their arguments, one a line, where RECORD says; the first ends with an exit code
+        // of its own, which run_command does not report.
+        const std::string record = "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$RECORD\"\n";
+        write_script(dir / "interpreter", record + "exit 3\n");
         mkdir((dir / "bin").c_str(), 0755);
-        write_script(dir / "bin/sh", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$RECORD\"\n");
+        write_script(dir / "bin/sh", record);
+        write_script(dir / "login-shell", record);
         write_file(dir / "not-executable", "#!/bin/sh\n");
     }
     void TearDown() override {
-        for (int i = 0; i < 4; ++i) {
+        dup2(saved_input, 0);
+        close(saved_input);
+        for (int i = 0; i < variable_count; ++i) {
             if (saved[i] == "\x01")
                 unsetenv(names[i]);
             else
@@ -154,8 +167,11 @@ protected:
         unsetenv("RECORD");
     }
 
-    static constexpr const char* names[] = {"COMSPEC", "comspec", "Comspec", "COMSPECX"};
-    std::string saved[4];
+    static constexpr int variable_count = 7;
+    static constexpr const char* names[variable_count] = {"COMSPEC", "comspec", "Comspec", "COMSPECX",
+                                                          "SHELL", "CGA_SCREEN", "TMPDIR"};
+    std::string saved[variable_count];
+    int saved_input = -1;
     temp_dir dir;
 };
 
@@ -167,31 +183,63 @@ TEST_F(RunCommand, FindsTheInterpreterByItsExactNameAndPassesTheCommand) {
         std::string value;
         const char* command;
         int result;
-        const char* record;  // what the interpreter received, or nullptr when nothing ran
+        const char* record;   // what the interpreter received, or nullptr when nothing ran
+        std::string failure;  // shell_failure for a result other than 0
     } cases[] = {
-        {nullptr, "", "command", -1, nullptr},
-        {"comspec", dir / "interpreter", "command", -1, nullptr},
-        {"Comspec", dir / "interpreter", "command", -1, nullptr},
-        {"COMSPECX", dir / "interpreter", "command", -1, nullptr},
-        {"COMSPEC", dir / "interpreter", "command", 0, "/C\ncommand\n"},
-        // A POSIX shell gets a nested interactive shell for "command", and -c for others.
-        {"COMSPEC", dir / "bin/sh", "command", 0, "-i\n"},
-        {"COMSPEC", dir / "bin/sh", "echo hello", 0, "-c\necho hello\n"},
-        {"COMSPEC", dir / "missing", "command", ENOENT, nullptr},
-        {"COMSPEC", dir / "not-executable", "command", EACCES, nullptr},
-        {"COMSPEC", "", "command", ENOENT, nullptr},
+        // Without COMSPEC, SHELL's shell, with no arguments: it reads standard input, no terminal.
+        {nullptr, "", "command", 0, "", ""},
+        {"comspec", dir / "interpreter", "command", 0, "", ""},
+        {"Comspec", dir / "interpreter", "command", 0, "", ""},
+        {"COMSPECX", dir / "interpreter", "command", 0, "", ""},
+        {"COMSPEC", dir / "interpreter", "command", 0, "/C\ncommand\n", ""},
+        // A POSIX shell gets a nested shell for "command" (interactive only on a terminal), and
+        // -c for others.
+        {"COMSPEC", dir / "bin/sh", "command", 0, "", ""},
+        {"COMSPEC", dir / "bin/sh", "echo hello", 0, "-c\necho hello\n", ""},
+        {nullptr, "", "echo hello", 0, "-c\necho hello\n", ""},
+        {"COMSPEC", dir / "missing", "command", ENOENT, nullptr, dir / "missing: No such file or directory"},
+        {"COMSPEC", dir / "not-executable", "command", EACCES, nullptr, dir / "not-executable: Permission denied"},
+        {"COMSPEC", "", "command", ENOENT, nullptr, ": No such file or directory"},
     };
     for (auto& c : cases) {
         std::string label = std::string(c.name ? c.name : "no COMSPEC") + "=" + c.value + " " + c.command;
         unlink((dir / "record").c_str());
         if (c.name) setenv(c.name, c.value.c_str(), 1);
-        EXPECT_EQ(run_command(c.command), c.result) << label;
+        int16_t result = run_command(c.command);
+        EXPECT_EQ(result, c.result) << label;
+        if (result != 0) {
+            EXPECT_EQ(shell_failure(result), c.failure) << label;
+        }
         if (c.name) unsetenv(c.name);
         if (c.record)
             EXPECT_EQ(read_file(dir / "record"), c.record) << label;
         else
             EXPECT_FALSE(exists(dir / "record")) << label;
     }
+}
+
+TEST_F(RunCommand, WithoutAScreenFileTheInterpreterSharesOneThatGoesWhenItEnds) {
+    unsetenv("CGA_SCREEN");
+    setenv("TMPDIR", dir.path().c_str(), 1);
+    // The interpreter draws on the screen that CGA_SCREEN names; this process's model sees it.
+    write_script(dir / "draws", "printf '%s\\n' \"$CGA_SCREEN\" > \"$RECORD\"\n" + std::string(CGA_DRAW_PROGRAM) +
+                                    " mode 4 pixel 7 9 3\n");
+    setenv("COMSPEC", (dir / "draws").c_str(), 1);
+    EXPECT_EQ(run_command("command"), 0);
+    std::string screen = read_file(dir / "record");
+    EXPECT_EQ(screen.rfind(dir / "rlegrab-screen-", 0), 0u) << screen;
+    EXPECT_FALSE(exists(screen.substr(0, screen.size() - 1))) << "the screen file is still there";
+    EXPECT_EQ(getenv("CGA_SCREEN"), nullptr);
+    EXPECT_EQ(cga_pixel(cga_screen(), 7, 9), 3);
+
+    // Where no screen file can be made, nothing starts.
+    setenv("TMPDIR", (dir / "missing").c_str(), 1);
+    unlink((dir / "record").c_str());
+    int16_t result = run_command("command");
+    EXPECT_EQ(result, ENOENT);
+    EXPECT_EQ(std::string(shell_failure(result)).rfind(dir / "missing/rlegrab-screen-", 0), 0u) << shell_failure(result);
+    EXPECT_FALSE(exists(dir / "record"));
+    cga_use_process_memory();
 }
 
 TEST_F(RunCommand, WaitsThroughRequestsUntilTheInterpreterEnds) {

@@ -1,10 +1,14 @@
 // rlegrab as a whole program: a script as COMSPEC draws on the shared model screen with
 // cga_draw and asks for captures; the test reads the messages, the status and the file.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,24 +28,44 @@ const std::string corner_body = hex_bytes("20 21 7E 20 7E 20 63 20") + repeated(
 
 std::string stream(const std::string& body) { return opening_sequence + body + closing_sequence; }
 
+// What the nested shell adds to a cga_draw command to ask rlegrab for a capture.
+const std::string request_to_parent = " request $PPID";
+
 struct outcome {
     std::string output;
     int status;
 };
 
-// Runs rlegrab in dir with the arguments, COMSPEC (none when empty) and standard input.
+// Runs rlegrab in dir with the arguments, COMSPEC (none when empty) and standard input, and with
+// a screen file in CGA_SCREEN unless the variables given name CGA_SCREEN themselves ("" for
+// none). The variables are words for env: "-u NAME" first, then NAME=VALUE. Before is shell
+// commands run ahead, such as a ulimit.
 outcome run_rlegrab(const temp_dir& dir, const std::vector<std::string>& arguments,
-                    const std::string& comspec, const std::string& input = "") {
+                    const std::string& comspec, const std::string& input = "",
+                    const std::string& variables = "", const std::string& before = "") {
     write_file(dir / "input", input);
-    std::string command = "cd " + quoted(dir.path()) +
-                          " && env -u COMSPEC -u comspec CGA_SCREEN=" + quoted(dir / "screen") +
-                          " RECORD=" + quoted(dir / "record");
+    std::string command = "cd " + quoted(dir.path()) + " && " + before + " env -u COMSPEC -u comspec " + variables;
+    if (variables.find("CGA_SCREEN=") == std::string::npos) command += " CGA_SCREEN=" + quoted(dir / "screen");
+    command += " RECORD=" + quoted(dir / "record");
     if (!comspec.empty()) command += " COMSPEC=" + quoted(comspec);
     command += " " + quoted(RLEGRAB_PROGRAM);
     for (const std::string& argument : arguments) command += " " + quoted(argument);
-    command += " <input >output";
+    command += " <input >output 2>errors";
     int status = system(command.c_str());
     return {read_file(dir / "output"), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// The names in dir, other than those the test itself puts there.
+std::vector<std::string> left_in(const temp_dir& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        std::string name = entry.path().filename();
+        if (name != "input" && name != "output" && name != "errors" && name != "record" && name != "shell" &&
+            name != "original" && name != "screen")
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // The nested shell: records its arguments and whether the output file exists and is intact
@@ -75,7 +99,7 @@ TEST(Rlegrab, WritesTheLastCaptureOfTheNestedShell) {
     const std::string cut_line =
         "Picture too detailed, only the top " + std::to_string(rows_kept) + " of 192 rows kept!\n";
     const std::string written = "Writing file now....end rle generation\n";
-    const std::string request = " request $PPID";
+    const std::string request = request_to_parent;
 
     struct {
         const char* name;
@@ -167,26 +191,87 @@ TEST(Rlegrab, BadNamesAreRefusedBeforeTheShell) {
     }
 }
 
-TEST(Rlegrab, WithoutComspecWritesAnEmptyPicture) {
-    temp_dir dir;
-    outcome result = run_rlegrab(dir, {"pic.rle"}, "");
-    EXPECT_EQ(result.output, "Writing file now....end rle generation\n");
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(read_file(dir / "pic.rle"), stream(""));
+TEST(Rlegrab, WithoutComspecOrAScreenFileTheUsersShellDrawsOnAScreenOfItsOwn) {
+    // The shell draws on the screen that CGA_SCREEN names and records where that was.
+    const std::string drawing = "printf '%s\\n' \"$CGA_SCREEN\" > \"$RECORD\"\n" + draw + " mode 4 pixel 5 32 3" + request_to_parent;
+    struct {
+        const char* name;
+        std::string variables;
+        std::string comspec;
+    } cases[] = {
+        {"SHELL", "CGA_SCREEN= SHELL=/bin/sh", ""},
+        {"neither COMSPEC nor SHELL: /bin/sh", "-u SHELL CGA_SCREEN=", ""},
+        {"an empty SHELL: /bin/sh", "CGA_SCREEN= SHELL=", ""},
+        // COMSPEC, when set, wins.
+        {"COMSPEC over SHELL", "CGA_SCREEN= SHELL=/no/such/shell", "/bin/sh"},
+    };
+    for (auto& c : cases) {
+        temp_dir dir;
+        outcome result = run_rlegrab(dir, {"pic.rle"}, c.comspec, drawing,
+                                     c.variables + " TMPDIR=" + quoted(dir.path()));
+        EXPECT_EQ(result.output, "Writing file now....end rle generation\n") << c.name;
+        EXPECT_EQ(result.status, 0) << c.name;
+        EXPECT_EQ(read_file(dir / "pic.rle"), stream(corner_body)) << c.name;
+        // Read from standard input, not a terminal: no interactive shell, which would complain.
+        EXPECT_EQ(read_file(dir / "errors"), "") << c.name;
+        std::string screen = read_file(dir / "record");
+        EXPECT_EQ(screen.rfind(dir / "rlegrab-screen-", 0), 0u) << c.name << ": " << screen;
+        EXPECT_EQ(left_in(dir), std::vector<std::string>{"pic.rle"}) << c.name << ": the screen file stayed";
+    }
 }
 
-TEST(Rlegrab, APosixShellAsComspecIsAnInteractiveNestedShell) {
+TEST(Rlegrab, WhenNoShellStartsTheFileStaysAsItWas) {
+    struct {
+        std::string comspec;
+        std::string reason;
+    } cases[] = {
+        {"/no/such/shell", "/no/such/shell: No such file or directory"},
+        {"sh", "sh: No such file or directory"},  // no search of PATH, as on DOS
+        {"/tmp", "/tmp: Permission denied"},
+        {"not-executable", "not-executable: Permission denied"},
+    };
+    for (auto& c : cases) {
+        temp_dir dir;
+        write_file(dir / "pic.rle", "an older picture");
+        write_file(dir / "not-executable", "#!/bin/sh\n");
+        outcome result = run_rlegrab(dir, {"pic.rle"}, c.comspec);
+        EXPECT_EQ(result.output, "Cannot start the nested shell: " + c.reason + "!\n") << c.comspec;
+        EXPECT_EQ(result.status, 1) << c.comspec;
+        EXPECT_EQ(read_file(dir / "pic.rle"), "an older picture") << c.comspec;
+        EXPECT_EQ(left_in(dir), (std::vector<std::string>{"not-executable", "pic.rle"})) << c.comspec;
+    }
+}
+
+TEST(Rlegrab, APosixShellAsComspecReadsItsCommandsFromStandardInput) {
     temp_dir dir;
     outcome result = run_rlegrab(dir, {"pic.rle"}, "/bin/sh",
                                  draw + " mode 4 pixel 5 32 3 request $PPID\necho in the shell\nexit\n");
     EXPECT_EQ(result.output, "in the shell\nWriting file now....end rle generation\n");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(read_file(dir / "pic.rle"), stream(corner_body));
+    // Not interactive without a terminal: no prompts, no complaint about job control.
+    EXPECT_EQ(read_file(dir / "errors"), "");
+}
+
+TEST(Rlegrab, AFailedWriteLeavesTheOldFileAsItWas) {
+    // The picture is larger than the 20,480 bytes that the shell lets a file grow to here; the
+    // screen file is smaller.
+    temp_dir dir;
+    const std::string original(5000, 'x');
+    write_file(dir / "pic.rle", original);
+    write_file(dir / "original", original);
+    write_script(dir / "shell", shell_script(draw + " mode 4 checkerboard" + request_to_parent));
+    outcome result = run_rlegrab(dir, {"pic.rle"}, dir / "shell", "", "", "trap '' XFSZ; ulimit -f 40;");
+    EXPECT_EQ(result.output.substr(result.output.find("Writing")), "Writing file now....Error writing file!\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(read_file(dir / "pic.rle"), original);
+    EXPECT_EQ(left_in(dir), std::vector<std::string>{"pic.rle"});
 }
 
 TEST(Rlegrab, WriteErrorsAreReported) {
     if (!exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-    // An empty body fails only when the stream is closed; the long one fails while written.
+    // An empty body fails only when the stream is closed; the long one fails while written. The
+    // device is written in place, never replaced.
     for (const std::string& actions : {std::string(), draw + " mode 4 checkerboard request $PPID"}) {
         temp_dir dir;
         write_script(dir / "shell", shell_script(actions));
@@ -194,18 +279,60 @@ TEST(Rlegrab, WriteErrorsAreReported) {
         std::string output = result.output.substr(result.output.find("Writing"));
         EXPECT_EQ(output, "Writing file now....Error writing file!\n") << actions;
         EXPECT_EQ(result.status, 1) << actions;
+        struct stat information;
+        EXPECT_TRUE(stat("/dev/full", &information) == 0 && S_ISCHR(information.st_mode));
     }
 }
 
-TEST(Rlegrab, AnExistingFileThatCannotBeUpdatedIsNeverCutByTheCheck) {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+TEST(Rlegrab, AFifoGetsThePictureFromOneOpen) {
+    // Its reader reads to the first end of the data: the check before the shell must not open it.
     temp_dir dir;
-    write_file(dir / "pic.rle", "keep me");
-    chmod((dir / "pic.rle").c_str(), 0200);  // write-only: no update, but a plain create would cut it
-    write_script(dir / "shell", shell_script(""));
-    outcome result = run_rlegrab(dir, {"pic.rle"}, dir / "shell");
-    EXPECT_EQ(result.output, "Bad file name!\n");
-    EXPECT_EQ(result.status, 1);
-    chmod((dir / "pic.rle").c_str(), 0600);
-    EXPECT_EQ(read_file(dir / "pic.rle"), "keep me");
+    ASSERT_EQ(mkfifo((dir / "pic.fifo").c_str(), 0600), 0);
+    std::string reader = "cat " + quoted(dir / "pic.fifo") + " > " + quoted(dir / "read") + " &";
+    write_script(dir / "shell", shell_script(reader + "\n" + draw + " mode 4 pixel 5 32 3" + request_to_parent));
+    outcome result = run_rlegrab(dir, {"pic.fifo"}, dir / "shell");
+    EXPECT_EQ(result.output, "Writing file now....end rle generation\n");
+    EXPECT_EQ(result.status, 0);
+    for (int i = 0; i < 200 && read_file(dir / "read").size() < stream(corner_body).size(); ++i) usleep(10000);
+    EXPECT_EQ(read_file(dir / "read"), stream(corner_body));
+}
+
+TEST(Rlegrab, FilesThatTheUserMayNotWriteAreRefusedBeforeTheShell) {
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+    struct {
+        const char* name;
+        mode_t mode;
+        std::string output;
+        std::string file;  // pic.rle afterwards
+    } cases[] = {
+        {"read-only", 0444, "Bad file name!\n", "keep me"},
+        // A file that may be written but not read is replaced whole, its permissions kept.
+        {"write-only", 0200, "Writing file now....end rle generation\n", stream("")},
+    };
+    for (auto& c : cases) {
+        temp_dir dir;
+        write_file(dir / "pic.rle", "keep me");
+        chmod((dir / "pic.rle").c_str(), c.mode);
+        write_script(dir / "shell", shell_script(""));
+        outcome result = run_rlegrab(dir, {"pic.rle"}, dir / "shell");
+        EXPECT_EQ(result.output, c.output) << c.name;
+        struct stat information;
+        stat((dir / "pic.rle").c_str(), &information);
+        EXPECT_EQ(information.st_mode & 0777, c.mode) << c.name;
+        chmod((dir / "pic.rle").c_str(), 0600);
+        EXPECT_EQ(read_file(dir / "pic.rle"), c.file) << c.name;
+    }
+}
+
+TEST(Rlegrab, AnEndBySignalRemovesTheScreenOfItsOwn) {
+    for (const char* signal_name : {"TERM", "HUP"}) {
+        temp_dir dir;
+        write_script(dir / "shell", shell_script(std::string("printf '%s\\n' \"$CGA_SCREEN\" > \"$RECORD\"\nkill -") +
+                                                 signal_name + " $PPID\nsleep 1"));
+        outcome result = run_rlegrab(dir, {"pic.rle"}, dir / "shell", "", "TMPDIR=" + quoted(dir.path()) + " CGA_SCREEN=");
+        // The shell that ran rlegrab reports its end by the signal.
+        EXPECT_EQ(result.status, 128 + (signal_name[0] == 'T' ? SIGTERM : SIGHUP)) << signal_name;
+        EXPECT_EQ(read_file(dir / "record").rfind(dir / "rlegrab-screen-", 0), 0u) << signal_name;
+        EXPECT_EQ(left_in(dir), std::vector<std::string>{}) << signal_name;
+    }
 }

@@ -1,9 +1,11 @@
 """rlegrab in a real terminal: the nested shell on a pseudo-terminal, the print-screen key typed
-while rleshow shows a picture in it, the window size passed on, and the terminal's mode given
-back on every end."""
+while rleshow shows a picture in it and acknowledged by the bell, the user's own shell on a
+screen of rlegrab's own when neither COMSPEC nor CGA_SCREEN is set, the window size passed on,
+and the terminal's mode given back on every end."""
 
 import os
 import signal
+import time
 import unittest
 from pathlib import Path
 
@@ -41,16 +43,45 @@ class Rlegrab(unittest.TestCase):
             with self.subTest(key=name), terminal() as t:
                 t.type_line(START)
                 t.wait_for(lambda s: last_line(s) == NESTED_PROMPT, "the nested shell")
-                t.type_line("$RLESHOW testcard.rle")
-                t.wait_for(lambda s: s.alternate and "Press return:" in s.text, "rleshow's prompt")
-                key(t)
-                t.press("Enter")
-                t.wait_for(lambda s: not s.alternate and last_line(s) == NESTED_PROMPT, "the nested shell again")
-                t.type_line("exit")
-                screen = t.wait_for(lambda s: last_line(s) == tmux.PROMPT.rstrip(), "the shell after rlegrab")
-                self.assertIn("Writing file now....end rle generation", screen.text)
-                self.assertEqual((t.folder / "out.rle").read_bytes(), TESTCARD.read_bytes())
+                self.capture_the_test_card(t, key)
                 self.assertEqual(t.run(MODE_KEPT), "mode kept")
+
+    def test_without_comspec_or_cga_screen_the_users_shell_captures_what_rleshow_shows(self):
+        # The harness's shell has neither COMSPEC nor CGA_SCREEN.
+        with terminal() as t:
+            (t.folder / "tmp").mkdir()
+            t.type_line("SHELL=/bin/sh TMPDIR=$PWD/tmp PS1='nested$ ' $RLEGRAB -x 0 -y 0 out.rle")
+            t.wait_for(lambda s: last_line(s) == NESTED_PROMPT, "the nested shell")
+            screen_file = t.run('echo "$CGA_SCREEN"')
+            self.assertTrue(screen_file.startswith(str(t.folder / "tmp" / "rlegrab-screen-")), screen_file)
+            bytes_seen = t.folder / "bytes"
+
+            def key_and_bell(t):
+                t.record_output(bytes_seen)
+                t.press("C-\\")
+                # One bell for the capture, and nothing else drawn while rleshow waits.
+                deadline = time.monotonic() + tmux.WAIT_SECONDS
+                while b"\a" not in (bytes_seen.read_bytes() if bytes_seen.exists() else b""):
+                    self.assertLess(time.monotonic(), deadline, "no bell for the capture")
+                    time.sleep(0.05)
+                time.sleep(0.2)
+                self.assertEqual(bytes_seen.read_bytes(), b"\a")
+
+            self.capture_the_test_card(t, key_and_bell)
+            self.assertEqual(list((t.folder / "tmp").iterdir()), [])
+
+    def capture_the_test_card(self, t, key):
+        """In the nested shell: rleshow shows the test card, key(t) at its prompt, Return, and
+        exit; rlegrab's file must then hold the test card."""
+        t.type_line("$RLESHOW testcard.rle")
+        t.wait_for(lambda s: s.alternate and "Press return:" in s.text, "rleshow's prompt")
+        key(t)
+        t.press("Enter")
+        t.wait_for(lambda s: not s.alternate and last_line(s) == NESTED_PROMPT, "the nested shell again")
+        t.type_line("exit")
+        screen = t.wait_for(lambda s: last_line(s) == tmux.PROMPT.rstrip(), "the shell after rlegrab")
+        self.assertIn("Writing file now....end rle generation", screen.text)
+        self.assertEqual((t.folder / "out.rle").read_bytes(), TESTCARD.read_bytes())
 
     def test_the_nested_shell_follows_the_window_size(self):
         with terminal() as t:

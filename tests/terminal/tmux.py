@@ -100,6 +100,10 @@ class Terminal:
         """Sends the bytes as the terminal would send them for a key."""
         self._tmux("send-keys", "-t", "test", "-H", *(f"{byte:02x}" for byte in data))
 
+    def record_output(self, path):
+        """From now on, every byte that the programs write to the window is appended to path."""
+        self._tmux("pipe-pane", "-o", "-t", "test", f"cat >> {_quoted(str(path))}")
+
     def resize(self, columns, rows):
         self._tmux("resize-window", "-t", "test", "-x", str(columns), "-y", str(rows))
 

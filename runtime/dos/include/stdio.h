@@ -52,6 +52,9 @@ int ferror(FILE* stream);
 
 // 0 when the file is deleted, -1 otherwise.
 int remove(const char* name);
+// 0 when the file has its new name, -1 otherwise: DOS renames nothing over an existing file, nor
+// onto another drive.
+int rename(const char* old_name, const char* new_name);
 
 // The stream's DOS handle.
 int fileno(FILE* stream);

@@ -1,0 +1,45 @@
+// INT5TIME: the nested shell of RLEGRAB.COM for a benchmark (COMSPEC names it). It sets the
+// video mode that the variable MODE names (4 when it is not set), which leaves the screen blank,
+// and raises the print-screen interrupt CAPTURES times (4 when not set), so that RLEGRAB.COM's
+// own handler captures the screen each time. Under DOSBox's cputype=pentium_slow with fixed
+// cycles the time-stamp counter counts emulated instructions, and the interrupt flag stays clear
+// for the whole handler, so the figures repeat from run to run (captures differ by a few
+// hundred of some three million). Prints
+//   capture cycles N N ...
+// one figure a capture, before RLEGRAB.COM's own messages.
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "bios/video.hpp"
+#include "tests/dos/fixtures/dos_memory.hpp"
+
+namespace {
+
+uint32_t time_stamp() {
+    uint32_t low;
+    uint32_t high;
+    asm volatile("rdtsc" : "=a"(low), "=d"(high) : : "memory");
+    return low;
+}
+
+int setting(const char* name, int otherwise) {
+    char text[8] = "";
+    environment_value(name, text, sizeof text);
+    return text[0] ? atoi(text) : otherwise;
+}
+
+}  // namespace
+
+int main() {
+    int captures = setting("CAPTURES", 4);
+    set_video_mode(int16_t(setting("MODE", 4)));
+    printf("capture cycles");
+    for (int i = 0; i < captures; ++i) {
+        uint32_t start = time_stamp();
+        asm volatile("int $5" : : : "memory", "cc");
+        printf(" %lu", (unsigned long)(time_stamp() - start));
+    }
+    printf("\n");
+    return 0;
+}

@@ -1,0 +1,94 @@
+// The picture file on DOS. Its name is made whole (drive and directory) before the nested shell
+// starts: DOS keeps one current drive and directory for the whole machine, so a cd in the shell
+// would otherwise move the file. The picture is written beside the file, in the same directory,
+// under the file's base name with the extension $$0 (or $$1 to $$9 when that name is taken),
+// made anew so that no other file is ever cut. Once it is whole, the old file is removed, since
+// DOS renames nothing over a file, and the new one renamed to the file's name.
+//
+// What the check before the shell asks is exactly what the write at the end needs: a name that
+// is no pattern, an existing file that DOS lets go (no directory, no read-only, hidden or system
+// attribute; the attribute is read, as DOSBox's own FAT code ignores it), and a new file made in
+// its directory (which fails on a read-only drive, where DOSBox silently turns an open for
+// writing into a read-only one).
+#include "capture/output_file.hpp"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "runtime/dos/dos_files.hpp"
+
+namespace {
+
+constexpr int refused_attributes =
+    read_only_attribute | hidden_attribute | system_attribute | volume_attribute | directory_attribute;
+
+char whole[128];
+bool is_device;
+char temporary_digit;
+
+char* last_part(char* name) {
+    char* part = name;
+    for (char* at = name; *at != 0; ++at)
+        if (*at == '\\' || *at == '/' || *at == ':') part = at + 1;
+    return part;
+}
+
+// The name that the picture is written under before it takes the file's place.
+void temporary_name(char* name, char digit) {
+    memcpy(name, whole, sizeof whole);
+    char* end = last_part(name);
+    for (int i = 0; i < 8 && *end != 0 && *end != '.'; ++i) ++end;
+    memcpy(end, ".$$", 3);
+    end[3] = digit;
+    end[4] = 0;
+}
+
+void remove_temporary_file() {
+    char name[sizeof whole + 4];
+    temporary_name(name, temporary_digit);
+    remove(name);
+}
+
+}  // namespace
+
+bool choose_output_file(const char* name) {
+    if (!dos_whole_name(name, whole)) return false;
+    FILE* stream = begin_output_file();
+    if (stream == nullptr) return false;
+    fclose(stream);
+    if (!is_device) remove_temporary_file();
+    return true;
+}
+
+FILE* begin_output_file() {
+    char* part = last_part(whole);
+    if (*part == 0 || *part == '.') return nullptr;
+    for (char* at = whole; *at != 0; ++at)
+        if (*at == '*' || *at == '?') return nullptr;
+    is_device = dos_is_device(whole);
+    if (is_device) return fopen(whole, "wb");
+    int attributes = dos_attributes(whole);
+    if (attributes != -1 && (attributes & refused_attributes) != 0) return nullptr;
+    char name[sizeof whole + 4];
+    for (temporary_digit = '0'; temporary_digit <= '9'; ++temporary_digit) {
+        temporary_name(name, temporary_digit);
+        FILE* stream = fopen(name, "wbx");
+        if (stream != nullptr) return stream;
+    }
+    return nullptr;
+}
+
+bool finish_output_file(FILE* stream) {
+    bool written = fclose(stream) == 0;
+    if (is_device) return written;
+    if (written) {
+        char name[sizeof whole + 4];
+        temporary_name(name, temporary_digit);
+        remove(whole);
+        if (rename(name, whole) == 0) return true;
+        // Should the old file be gone, the new picture stays under its own name.
+        if (dos_attributes(whole) == -1) return false;
+    }
+    remove_temporary_file();
+    return false;
+}

@@ -1,0 +1,60 @@
+#include "runtime/dos/dos_files.hpp"
+
+#include <string.h>
+
+#include "runtime/dos/dos_call.hpp"
+
+constexpr size_t whole_name_size = 128;
+
+bool dos_whole_name(const char* name, char* whole) {
+    bool carry;
+    if (uint8_t(dos_call(0x3000).ax) >= 3) {
+        uint16_t ax = 0x6000;
+        asm volatile("int $0x21"
+                     : "+a"(ax), "=@ccc"(carry)
+                     : "S"(dos_offset(name)), "D"(dos_offset(whole))
+                     : "memory", "cc");
+        return !carry;
+    }
+    // Drive 1 is A:.
+    uint8_t drive;
+    if (name[0] != 0 && name[1] == ':') {
+        drive = uint8_t((name[0] | 0x20) - 'a' + 1);
+        name += 2;
+    } else {
+        drive = uint8_t(dos_call(0x1900).ax + 1);
+    }
+    char* at = whole;
+    *at++ = char('A' + drive - 1);
+    *at++ = ':';
+    if (*name != '\\' && *name != '/') {
+        *at++ = '\\';
+        // Function 47h writes at most 64 bytes: the directory without the drive and the first
+        // backslash, empty at the root.
+        uint16_t ax = 0x4700;
+        asm volatile("int $0x21"
+                     : "+a"(ax), "=@ccc"(carry)
+                     : "d"(drive), "S"(dos_offset(at))
+                     : "memory", "cc");
+        if (carry) return false;
+        at += strlen(at);
+        if (at[-1] != '\\') *at++ = '\\';
+    }
+    size_t length = strlen(name);
+    if (size_t(at - whole) + length >= whole_name_size) return false;
+    memcpy(at, name, length + 1);
+    return true;
+}
+
+int dos_attributes(const char* name) {
+    dos_registers r = dos_call(0x4300, 0, 0, dos_offset(name));
+    return r.failed ? -1 : r.cx;
+}
+
+bool dos_is_device(const char* name) {
+    dos_registers opened = dos_call(0x3D00, 0, 0, dos_offset(name));
+    if (opened.failed) return false;
+    dos_registers information = dos_call(0x4400, opened.ax);
+    dos_call(0x3E00, opened.ax);
+    return !information.failed && (information.dx & 0x80) != 0;
+}

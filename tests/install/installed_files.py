@@ -1,0 +1,28 @@
+"""What an install of this build holds, and the program that makes one."""
+
+import os
+import subprocess
+from pathlib import Path
+
+BUILD = Path(os.environ["BUILD_DIRECTORY"])
+EXAMPLES = Path(os.environ["EXAMPLES"])
+SHARE = "share/picture_stream"
+
+# Paths below the prefix.
+PROGRAMS = ["bin/rleshow", "bin/rlegrab", "bin/rleconv"]
+MANUAL_PAGES = ["share/man/man1/rleshow.1", "share/man/man1/rlegrab.1", "share/man/man1/rleconv.1",
+                "share/man/man5/picture_stream.5"]
+DOS_DISK = [f"{SHARE}/rle-dos-disk.img", f"{SHARE}/rle-dos-disk.zip"]
+
+
+def example_files():
+    return sorted(f"{SHARE}/examples/{path.name}" for path in EXAMPLES.glob("*.rle"))
+
+
+def all_files():
+    return set(PROGRAMS + MANUAL_PAGES + DOS_DISK + example_files())
+
+
+def install(prefix):
+    subprocess.run([os.environ["CMAKE_COMMAND"], "--install", str(BUILD), "--prefix", str(prefix)],
+                   check=True, capture_output=True, timeout=300)

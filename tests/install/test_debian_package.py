@@ -1,0 +1,129 @@
+"""cpack -G DEB: a Debian package of the install. It lists the installed files under /usr, it
+depends on the packages of the libraries that its programs link, and, where we are root (as in
+CI), it installs with dpkg -i and goes again with dpkg -r, leaving nothing behind."""
+
+import fcntl
+import os
+import re
+import subprocess
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+from installed_files import BUILD, PROGRAMS, SHARE, all_files
+
+PACKAGE = "picture-stream"
+# Held while the package is on the system, so that two runs of this test never meet there.
+LOCK = Path(tempfile.gettempdir()) / "picture-stream-package-test.lock"
+C_LOCALE = dict(os.environ, LC_ALL="C")
+
+
+def run(*args, check=True):
+    return subprocess.run(list(args), check=check, stdin=subprocess.DEVNULL, capture_output=True,
+                          text=True, timeout=300, env=C_LOCALE)
+
+
+def dpkg(*args):
+    """dpkg, tried again while another dpkg or apt holds its lock (others share this machine)."""
+    deadline = time.monotonic() + 300
+    while True:
+        done = run("dpkg", *args, check=False)
+        if done.returncode == 0 or "lock" not in done.stderr or time.monotonic() > deadline:
+            return done
+        time.sleep(2)
+
+
+def package_state():
+    """dpkg's state of the package: "installed", "config-files" and so on, or "" when dpkg does
+    not know it."""
+    return run("dpkg-query", "-W", "-f=${db:Status-Status}", PACKAGE, check=False).stdout
+
+
+def own_warnings(done):
+    return [line for line in done.stderr.splitlines()
+            if "warning" in line and (PACKAGE in line or "picture_stream" in line)]
+
+
+def library_packages(program):
+    """The packages of the shared libraries that program names (ELF NEEDED), as dpkg -S finds
+    them on this machine."""
+    needed = re.findall(r"\(NEEDED\)\s+Shared library: \[(.+?)\]", run("readelf", "-d", program).stdout)
+    found = dict(re.findall(r"^\s*(\S+) => (/\S+)", run("ldd", program).stdout, re.MULTILINE))
+    packages = set()
+    for library in needed:
+        # dpkg knows a file by the path its package ships it at, with or without /usr in front.
+        real = os.path.realpath(found[library])
+        for path in (found[library], real, real.removeprefix("/usr")):
+            owner = run("dpkg", "-S", path, check=False)
+            if owner.returncode == 0:
+                packages.add(owner.stdout.split(":")[0])
+                break
+        else:
+            raise AssertionError(f"no package holds {library} ({found[library]})")
+    return packages
+
+
+class DebianPackage(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.TemporaryDirectory()
+        output = Path(cls.folder.name)
+        run(os.environ["CPACK_COMMAND"], "-G", "DEB", "--config", str(BUILD / "CPackConfig.cmake"),
+            "-B", str(output))
+        (cls.package,) = output.glob("*.deb")
+        cls.files = {"/usr/" + path for path in all_files()}
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.folder.cleanup()
+
+    def test_the_package_lists_the_installed_files_under_usr(self):
+        entries = [line.split()[-1] for line in run("dpkg-deb", "-c", str(self.package)).stdout.splitlines()]
+        self.assertEqual({entry.removeprefix(".") for entry in entries if not entry.endswith("/")},
+                         self.files)
+
+    def test_it_depends_on_the_packages_of_the_libraries_its_programs_link(self):
+        depends = run("dpkg-deb", "-f", str(self.package), "Depends").stdout
+        declared = {re.match(r"\s*([^\s(]+)", choice).group(1)
+                    for choice in re.split(r"[,|]", depends) if choice.strip()}
+        root = Path(self.folder.name) / "root"
+        run("dpkg-deb", "-x", str(self.package), str(root))
+        needed = set()
+        for program in PROGRAMS:
+            needed |= library_packages(str(root / "usr" / program))
+        self.assertLessEqual(needed, declared)
+        for library in ("libpng", "libchafa"):
+            self.assertTrue(any(name.startswith(library) for name in needed), needed)
+
+    def test_it_installs_and_removes_cleanly(self):
+        if os.geteuid() != 0:
+            self.skipTest("dpkg -i and dpkg -r need root (CI runs as root): not tried")
+        with open(LOCK, "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            if package_state() not in ("", "not-installed"):
+                self.skipTest(f"{PACKAGE} is on this machine already ({package_state()}): left alone")
+            clashes = sorted(path for path in self.files if os.path.lexists(path))
+            if clashes:
+                self.skipTest(f"{clashes[0]} exists already, and dpkg would replace it: not tried")
+
+            installed = dpkg("-i", str(self.package))
+            try:
+                self.assertEqual(installed.returncode, 0, installed.stderr)
+                self.assertEqual(own_warnings(installed), [])
+                self.assertEqual(package_state(), "installed")
+                self.assertEqual(sorted(path for path in self.files if not os.path.isfile(path)), [])
+                self.assertTrue(run("/usr/bin/rleconv", "--help").stdout.startswith("usage: rleconv "))
+                shown = run("/usr/bin/rleshow", f"/usr/{SHARE}/examples/testcard.rle")
+                self.assertEqual(shown.stdout, "Press return: ")
+            finally:
+                removed = dpkg("-r", PACKAGE)
+            self.assertEqual(removed.returncode, 0, removed.stderr)
+            self.assertEqual(own_warnings(removed), [])
+            self.assertIn(package_state(), ("", "not-installed"))
+            self.assertEqual(sorted(path for path in self.files if os.path.lexists(path)), [])
+            self.assertFalse(os.path.lexists(f"/usr/{SHARE}"))
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -100,8 +100,9 @@ interrupt_entry:
 //
 // print_screen_key holds, while the chained handler runs, the buffer's tail from before the key
 // (never 0), or 0 when the key is another one; interrupt_entry clears it, so that a request
-// that the chained handler raised is not raised a second time. The interrupted stack carries 4
-// bytes of this handler's and the 6 of the chained call beyond the interrupt's own.
+// that the chained handler raised is not raised a second time. Beyond the interrupt's own 6
+// bytes, the interrupted stack carries the 4 of this handler and the 6 of the chained call, or
+// when it raises interrupt 5, that interrupt's 6 and the 8 of interrupt_entry.
 keyboard_entry:
     pushw %ds
     pushw %ax
@@ -134,7 +135,7 @@ keyboard_entry:
     popw %ds
     iretw
 
-// void hook_vectors(entry_stub*): points vector 5 at the stub and vector 9 at keyboard_entry,
+// void hook_vectors(void* stub): points vector 5 at the entry stub and vector 9 at keyboard_entry,
 // each in one store, after keeping what they held and leading DOS's terminate address in the
 // prefix through terminate_door, so that no end of the program finds the vectors hooked without
 // the way to put them back.

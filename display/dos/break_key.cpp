@@ -21,8 +21,7 @@ constexpr int16_t text_mode = 2;
 // Modes 0 to 3 and 7 are text modes; the picture is shown in mode 5.
 bool is_graphics_mode(uint8_t mode) { return mode >= 4 && mode != 7; }
 
-// Ends the program as a Ctrl-C does, in text mode, with status 1: the picture was not seen
-// out as asked.
+// Ends the program in text mode, with status 1: the user broke the show off.
 void end_in_text_mode(int) {
     if (is_graphics_mode(far_byte(bios_data, video_mode_at))) set_video_mode(text_mode);
     exit(1);

@@ -18,7 +18,11 @@ _start:
     int $0x21
     movw $old_dos_message, %dx
     cmpb $2, %al
-    jb refuse
+    jae 1f
+    movb $0x09, %ah
+    int $0x21
+    int $0x20                   // DOS 1 has no function 4Ch; CS is the prefix, as int 20h wants
+1:
 
     // Bits 12 to 15 of the flags: an 8086 or 8088 (and an 80186) keeps all four set, a 286 in
     // real mode keeps 12 to 14 clear; a 386 takes what is written there, bit 15 aside.
@@ -40,7 +44,6 @@ refuse:                         // the message in DX
     int $0x21
     movw $0x4CFF, %ax
     int $0x21
-    int $0x20                   // DOS 1 knows no function 4Ch; CS is the prefix, as int 20h wants
 
     .arch default               // from here on, a 386
 on_a_386:

@@ -10,7 +10,7 @@ import zipfile
 from pathlib import Path
 
 import dosbox
-from test_rlegrab import file_on_floppy, mtools
+from test_rlegrab import files_on_floppy
 from test_rleshow import differences, host_frame, prompt_shown
 
 TREE = Path(__file__).parent.parent.parent
@@ -29,9 +29,7 @@ def expected_files():
 
 def disk_files():
     """Name -> bytes of every file in the root folder of the disk image, read by mtools."""
-    listing = mtools("mdir", "-b", "-i", str(DISK), "::").decode("ascii").split()
-    names = [entry.removeprefix("::/") for entry in listing]
-    return {name: file_on_floppy(DISK.read_bytes(), name) for name in names}
+    return files_on_floppy(DISK.read_bytes())
 
 
 class Disk(unittest.TestCase):

@@ -22,11 +22,10 @@ _start:
     movb $0x09, %ah
     int $0x21
     int $0x20                   // DOS 1 has no function 4Ch; CS is the prefix, as int 20h wants
-1:
 
     // Bits 12 to 15 of the flags: an 8086 or 8088 (and an 80186) keeps all four set, a 286 in
     // real mode keeps 12 to 14 clear; a 386 takes what is written there, bit 15 aside.
-    pushfw
+1:  pushfw
     movw $0x7000, %ax
     pushw %ax
     popfw

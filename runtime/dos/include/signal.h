@@ -14,7 +14,7 @@ extern "C" {
 // from the console as a character, as DOSBox hands it over. The handler may call any function
 // of the run time, exit among them; when it returns, the program goes on, and the interrupted
 // DOS call with it. SIG_DFL, the handler at start, is DOS's own: the program ends through DOS
-// at once, its streams neither flushed nor closed.
+// at once, its streams neither flushed nor closed (and a Ctrl-C character stays a character).
 void (*signal(int number, void (*handler)(int)))(int);
 
 }

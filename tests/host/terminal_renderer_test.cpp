@@ -1,6 +1,6 @@
-// The terminal view's choices: what the terminal draws with, the frame's size, its colours.
+// The terminal renderer's choices: what the terminal draws with, the frame's size, its colours.
 // Drawing on a real terminal is tested in tests/terminal.
-#include "bios/host/terminal_view.hpp"
+#include "view/terminal_renderer.hpp"
 
 #include <gtest/gtest.h>
 

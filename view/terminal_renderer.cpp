@@ -89,11 +89,42 @@ terminal_graphics detect_terminal_graphics(char** environment) {
     return found;
 }
 
-terminal_renderer make_terminal_renderer(char** environment) {
+bool view_named(const char* name, view_choice* choice) {
+    static const struct {
+        const char* name;
+        view_choice choice;
+    } names[] = {
+        {"sixel", view_choice::sixels},    {"kitty", view_choice::kitty}, {"iterm", view_choice::iterm2},
+        {"symbols", view_choice::symbols}, {"none", view_choice::none},
+    };
+    for (const auto& known : names) {
+        if (strcmp(name, known.name) == 0) {
+            *choice = known.choice;
+            return true;
+        }
+    }
+    return false;
+}
+
+terminal_renderer make_terminal_renderer(char** environment, view_choice choice) {
     ChafaTermInfo* info = chafa_term_db_detect(chafa_term_db_get_default(), environment);
+    terminal_graphics graphics = graphics_of(info, environment);
+    if (choice == view_choice::sixels || choice == view_choice::kitty || choice == view_choice::iterm2) {
+        graphics.protocol = choice == view_choice::sixels  ? picture_protocol::sixels
+                            : choice == view_choice::kitty ? picture_protocol::kitty
+                                                           : picture_protocol::iterm2;
+        // The protocol's sequences, where the database does not give this terminal them; a
+        // terminal that takes pictures takes colours in them.
+        ChafaTermInfo* every_sequence = chafa_term_db_get_fallback_info(chafa_term_db_get_default());
+        chafa_term_info_supplement(info, every_sequence);
+        chafa_term_info_unref(every_sequence);
+        if (graphics.colours == terminal_colours::none) graphics.colours = terminal_colours::direct;
+    } else if (choice == view_choice::symbols) {
+        graphics.protocol = picture_protocol::symbols;
+    }
     // The frame is small; one thread draws it, so the view's own thread is the only one added.
     chafa_set_n_threads(1);
-    return {graphics_of(info, environment), info};
+    return {graphics, info};
 }
 
 frame_size fit_frame(int terminal_columns, int terminal_rows, int cell_width, int cell_height) {

@@ -23,12 +23,19 @@ struct terminal_graphics {
 };
 terminal_graphics detect_terminal_graphics(char** environment);
 
-// The graphics of one terminal, with libchafa's description of its control sequences.
+// The view that the user names in CGA_VIEW, where detection gets the terminal wrong: a graphics
+// protocol, symbols (character cells), or none (no view at all). The names are "sixel", "kitty",
+// "iterm", "symbols" and "none"; false for any other value.
+enum class view_choice { detected, sixels, kitty, iterm2, symbols, none };
+bool view_named(const char* name, view_choice* choice);
+
+// The graphics of one terminal, with libchafa's description of its control sequences: as
+// detected, with the protocol that the choice names instead when it names one.
 struct terminal_renderer {
     terminal_graphics graphics;
     ChafaTermInfo* sequences;
 };
-terminal_renderer make_terminal_renderer(char** environment);
+terminal_renderer make_terminal_renderer(char** environment, view_choice choice);
 
 // The frame's size in character cells on a terminal of the given size, whose cells are
 // cell_width x cell_height pixels: as large as fits above two lines kept free (the text line, and

@@ -49,12 +49,13 @@ struct terminal_session {
     // The program's thread only.
     bool active = false;
     bool exit_hook_set = false;
+    view_choice choice = view_choice::detected;  // what CGA_VIEW names
     bool renderer_made = false;
-    terminal_renderer renderer;
-    sigset_t taken_signals;
-    sigset_t program_mask;
+    terminal_renderer renderer{};
+    sigset_t taken_signals{};
+    sigset_t program_mask{};
     FILE* program_stdout = nullptr;
-    pthread_t watcher;
+    pthread_t watcher{};
     std::atomic<bool> stopping{false};
 
     // Everything below is guarded by lock: the program's thread (in int86 and in the stdout
@@ -62,15 +63,16 @@ struct terminal_session {
     pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
     bool shown = false;   // the alternate screen is on
     bool broken = false;  // the terminal has stopped taking output: draw no more
-    cga_state drawn;      // the screen as it was last drawn
+    cga_state drawn{};    // the screen as it was last drawn
     int drawn_columns = 0, drawn_rows = 0;
-    int text_row = 0;                // of the terminal, from 0: the line below the frame
-    int text_column = 0;             // the cursor's column, where the text line's text starts
-    char text_line[text_line_room];  // what the program wrote there since
+    int text_row = 0;                  // of the terminal, from 0: the line below the frame
+    int text_column = 0;               // the cursor's column, where the text line's text starts
+    char text_line[text_line_room]{};  // what the program wrote there since
     int text_length = 0;
 };
 
-terminal_session session;
+// Constant-initialized, so that the view's start with the program finds it ready.
+constinit terminal_session session;
 
 bool write_all(const char* bytes, size_t size) {
     while (size > 0) {
@@ -250,7 +252,7 @@ void end_at_exit() { end_session(); }
 bool begin_session() {
     terminal_session& s = session;
     if (!s.renderer_made) {
-        s.renderer = make_terminal_renderer(environ);
+        s.renderer = make_terminal_renderer(environ, s.choice);
         s.renderer_made = true;
     }
     sigemptyset(&s.taken_signals);
@@ -351,7 +353,23 @@ void present(const registers* asked) {
 
 void show_model_on_terminal() {
     if (!isatty(terminal)) return;
-    const char* name = getenv("TERM");
-    if (!name || !*name || strcmp(name, "dumb") == 0) return;
+    const char* named = getenv("CGA_VIEW");
+    if (named && *named && !view_named(named, &session.choice)) {
+        // One line, whatever the value holds: its characters that a terminal shows, at most 40.
+        char shown[41];
+        int length = 0;
+        for (const char* c = named; *c && length < 40; ++c)
+            shown[length++] = *c >= ' ' && *c <= '~' ? *c : '?';
+        shown[length] = '\0';
+        fprintf(stderr,
+                "CGA_VIEW=%s is not one of sixel, kitty, iterm, symbols, none; the terminal is detected "
+                "instead\n",
+                shown);
+    }
+    if (session.choice == view_choice::none) return;
+    if (session.choice == view_choice::detected) {
+        const char* name = getenv("TERM");
+        if (!name || !*name || strcmp(name, "dumb") == 0) return;
+    }
     cga_set_presenter(present);
 }

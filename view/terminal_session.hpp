@@ -33,5 +33,7 @@
 #pragma once
 
 // Sets the view as the model's presenter when standard output is a terminal and TERM names one
-// that can show it (set, and not "dumb"). Otherwise nothing changes and nothing is ever written.
+// that can show it (set, and not "dumb"), or CGA_VIEW names what to draw with whatever TERM says
+// (terminal_renderer.hpp). Otherwise, and with CGA_VIEW=none, nothing changes and nothing is ever
+// written. Another value of CGA_VIEW gives one line of warning on standard error, and detection.
 void show_model_on_terminal();

@@ -1,11 +1,14 @@
 """rleshow in a real terminal: the picture on the alternate screen with the prompt below it, a
-redraw to fit a new window size, and the terminal given back as it was on every end."""
+redraw to fit a new window size, and the terminal given back as it was on every end; what
+CGA_VIEW chooses."""
 
 import os
+import re
 import signal
 import unittest
 from pathlib import Path
 
+import raw_terminal
 import tmux
 
 RLESHOW = os.environ["RLESHOW"]
@@ -115,6 +118,76 @@ class Rleshow(unittest.TestCase):
             terminal.press("Enter")
             terminal.wait_for(lambda s: not s.alternate, "the main screen")
             self.assertEqual(terminal.run("echo status $?"), "status 0")
+
+
+# How each graphics protocol begins a picture: a sixel DCS, a kitty APC, an iTerm2 OSC 1337.
+PROTOCOLS = {
+    "sixel": re.compile(rb"\x1bP[0-9;]*q"),
+    "kitty": re.compile(rb"\x1b_Ga=T"),
+    "iterm": re.compile(rb"\x1b\]1337;File="),
+}
+ALTERNATE_SCREEN = b"\x1b[?1049h"
+
+
+def protocols_in(written):
+    return {name for name, start in PROTOCOLS.items() if start.search(written)}
+
+
+class CgaView(unittest.TestCase):
+    # Terminals that detection takes for kitty, sixel and iTerm2 terminals, one that has none of
+    # them, one that can show nothing, and no TERM at all.
+    TERMINALS = [
+        {"TERM": "xterm-kitty"},
+        {"TERM": "mlterm"},
+        {"TERM": "xterm-256color", "TERM_PROGRAM": "iTerm.app"},
+        {"TERM": "xterm-256color"},
+        {"TERM": "dumb"},
+        {},
+    ]
+
+    def rleshow(self, environment):
+        written, status = raw_terminal.run([RLESHOW, str(TESTCARD)], {"LANG": "C.UTF-8", **environment})
+        self.assertEqual(status, 0)
+        return written
+
+    def test_each_value_gives_its_protocol_whatever_term_says(self):
+        for view, protocols in [("sixel", {"sixel"}), ("kitty", {"kitty"}), ("iterm", {"iterm"}),
+                                ("symbols", set())]:
+            for terminal in self.TERMINALS:
+                with self.subTest(view=view, terminal=terminal):
+                    written = self.rleshow({**terminal, "CGA_VIEW": view})
+                    self.assertEqual(protocols_in(written), protocols)
+                    self.assertIn(ALTERNATE_SCREEN, written)
+                    if view == "symbols":
+                        self.assertRegex(written, rb"\x1b\[[0-9;]*[34]8;")
+
+    def test_none_shows_nothing_whatever_term_says(self):
+        for terminal in self.TERMINALS:
+            with self.subTest(terminal=terminal):
+                self.assertEqual(self.rleshow({**terminal, "CGA_VIEW": "none"}), b"Press return: \r\n")
+
+    def test_another_value_gives_one_line_of_warning_and_detection(self):
+        cases = [
+            ("bogus", {"TERM": "xterm-kitty"}, {"kitty"}, True),
+            ("Sixel", {"TERM": "mlterm"}, {"sixel"}, True),
+            ("sixel ", {"TERM": "xterm-256color"}, set(), True),
+            ("\x1b[2Jx", {"TERM": "dumb"}, set(), False),
+        ]
+        for view, terminal, protocols, shown in cases:
+            with self.subTest(view=view, terminal=terminal):
+                written = self.rleshow({**terminal, "CGA_VIEW": view})
+                first, rest = written.split(b"\r\n", 1)
+                printable = "".join(c if " " <= c <= "~" else "?" for c in view)
+                self.assertEqual(first.decode(), f"CGA_VIEW={printable} is not one of sixel, kitty, iterm,"
+                                                 " symbols, none; the terminal is detected instead")
+                self.assertNotIn(b"CGA_VIEW", rest)
+                self.assertEqual(protocols_in(rest), protocols)
+                self.assertEqual(ALTERNATE_SCREEN in rest, shown)
+
+    def test_an_empty_value_is_no_value(self):
+        written = self.rleshow({"TERM": "xterm-kitty", "CGA_VIEW": ""})
+        self.assertNotIn(b"CGA_VIEW", written)
+        self.assertEqual(protocols_in(written), {"kitty"})
 
 
 if __name__ == "__main__":

@@ -62,7 +62,7 @@ class Terminal:
         self.socket = self.folder / "tmux.socket"
         variables = {"LANG": "C.UTF-8", "PS1": PROMPT, "HOME": str(self.folder)}
         variables.update(self.environment)
-        command = ["env", "-u", "ENV", "-u", "LC_ALL", "-u", "COMSPEC", "-u", "CGA_SCREEN"]
+        command = ["env", "-u", "ENV", "-u", "LC_ALL", "-u", "COMSPEC", "-u", "CGA_SCREEN", "-u", "CGA_VIEW"]
         command += [f"{name}={value}" for name, value in variables.items()]
         command += ["sh"]
         try:

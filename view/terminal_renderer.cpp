@@ -1,8 +1,12 @@
 #include "view/terminal_renderer.hpp"
 
 #include <chafa.h>
+#include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+
+#include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -13,19 +17,40 @@ constexpr uint32_t mode_5_colours[4] = {0x000000, 0x55FFFF, 0xFF5555, 0xFFFFFF};
 constexpr uint32_t mode_6_colours[2] = {0x000000, 0xFFFFFF};
 
 uint8_t pixels[frame_pixels_room];
+uint8_t colour_numbers[640 * 200];
+
+const uint32_t* palette_of(uint8_t mode) {
+    return mode == 4 ? mode_4_colours : mode == 5 ? mode_5_colours : mode_6_colours;
+}
+
+// The value of a variable in the environment; nullptr when it is not there.
+const char* value_of(char** environment, const char* name) {
+    size_t length = strlen(name);
+    for (char** entry = environment; entry && *entry; ++entry)
+        if (strncmp(*entry, name, length) == 0 && (*entry)[length] == '=') return *entry + length + 1;
+    return nullptr;
+}
 
 bool environment_says_utf8(char** environment) {
     // The locale's character set comes from the first of these that is set and not empty.
-    static const char* const names[] = {"LC_ALL=", "LC_CTYPE=", "LANG="};
-    for (const char* name : names) {
-        size_t length = strlen(name);
-        for (char** entry = environment; entry && *entry; ++entry) {
-            if (strncmp(*entry, name, length) != 0 || (*entry)[length] == '\0') continue;
-            const char* value = *entry + length;
-            return strcasestr(value, "utf-8") != nullptr || strcasestr(value, "utf8") != nullptr;
-        }
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = value_of(environment, name);
+        if (!value || !*value) continue;
+        return strcasestr(value, "utf-8") != nullptr || strcasestr(value, "utf8") != nullptr;
     }
     return false;
+}
+
+cell_shapes shapes_of(char** environment, bool unicode) {
+    if (!unicode) return cell_shapes::blocks;
+    const char* term = value_of(environment, "TERM");
+    if (!term) return cell_shapes::quadrants;
+    if (strncmp(term, "linux", 5) == 0) return cell_shapes::halves;
+    if (strcmp(term, "xterm-kitty") == 0) return cell_shapes::sextants;
+    // VTE's own TERM: a terminal started from a VTE terminal inherits VTE_VERSION, not this.
+    const char* vte = value_of(environment, "VTE_VERSION");
+    if (vte && atoi(vte) >= 7000 && strcmp(term, "xterm-256color") == 0) return cell_shapes::sextants;
+    return cell_shapes::quadrants;
 }
 
 terminal_graphics graphics_of(ChafaTermInfo* info, char** environment) {
@@ -49,6 +74,7 @@ terminal_graphics graphics_of(ChafaTermInfo* info, char** environment) {
     else
         found.colours = terminal_colours::none;
     found.unicode = environment_says_utf8(environment);
+    found.shapes = shapes_of(environment, found.unicode);
     return found;
 }
 
@@ -78,6 +104,86 @@ ChafaCanvasMode canvas_mode(terminal_colours colours) {
         default:
             return CHAFA_CANVAS_MODE_FGBG;
     }
+}
+
+// A cell's parts across and down.
+struct cell_grid {
+    int across, down;
+};
+
+cell_grid grid_of(cell_shapes shapes) {
+    switch (shapes) {
+        case cell_shapes::sextants:
+            return {2, 3};
+        case cell_shapes::quadrants:
+            return {2, 2};
+        case cell_shapes::halves:
+            return {1, 2};
+        default:
+            return {1, 1};
+    }
+}
+
+// A line of `pixels` pixels cut into `parts` equal parts: part i holds the pixels from first[i]
+// to before end[i], those whose centres lie in it; a part in which no pixel is centred (a part
+// smaller than a pixel) holds the pixel under its own centre.
+void cut(int pixels, int parts, std::vector<int>& first, std::vector<int>& end) {
+    first.resize(size_t(parts));
+    end.resize(size_t(parts));
+    // Pixel x is centred in part i when i <= (2x + 1) * parts / (2 * pixels) < i + 1.
+    auto first_centred = [&](long part) { return int((2 * part * pixels + parts - 1) / (2L * parts)); };
+    for (int part = 0; part < parts; ++part) {
+        first[size_t(part)] = first_centred(part);
+        end[size_t(part)] = first_centred(part + 1);
+        if (first[size_t(part)] == end[size_t(part)]) {
+            first[size_t(part)] = int((2L * part + 1) * pixels / (2L * parts));
+            end[size_t(part)] = first[size_t(part)] + 1;
+        }
+    }
+}
+
+// The frame of two colours, as two_colour_cells has it, in libchafa's canvas for the terminal's
+// colours: the ink as foreground, the paper as background, and a cell all of ink as a space on
+// ink where the terminal has colours.
+std::string print_two_colours(const terminal_renderer& renderer, const cga_state* state, frame_size frame,
+                              const uint8_t* patterns, two_colour_frame colours) {
+    const uint32_t* palette = palette_of(state->mode);
+    uint32_t ink = palette[colours.ink], paper = palette[colours.paper];
+    cell_grid grid = grid_of(renderer.graphics.shapes);
+    unsigned all_ink = (1u << (grid.across * grid.down)) - 1;
+    bool colourless = renderer.graphics.colours == terminal_colours::none;
+    ChafaCanvasConfig* config = chafa_canvas_config_new();
+    chafa_canvas_config_set_geometry(config, frame.columns, frame.rows);
+    chafa_canvas_config_set_canvas_mode(config, canvas_mode(renderer.graphics.colours));
+    chafa_canvas_config_set_fg_color(config, ink);
+    chafa_canvas_config_set_bg_color(config, paper);
+    ChafaCanvas* canvas = chafa_canvas_new(config);
+    std::string text;
+    if (canvas) {
+        // libchafa prints a canvas only once something is drawn on it: one pixel of paper, and
+        // then every cell is set.
+        const uint8_t paper_pixel[4] = {uint8_t(paper >> 16), uint8_t(paper >> 8), uint8_t(paper), 255};
+        chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, paper_pixel, 1, 1, 4);
+        for (int row = 0; row < frame.rows; ++row) {
+            for (int column = 0; column < frame.columns; ++column) {
+                unsigned pattern = patterns[row * frame.columns + column];
+                if (pattern == all_ink && !colourless) {
+                    chafa_canvas_set_char_at(canvas, column, row, ' ');
+                    chafa_canvas_set_colors_at(canvas, column, row, int(paper), int(ink));
+                } else {
+                    chafa_canvas_set_char_at(canvas, column, row,
+                                             cell_symbol(renderer.graphics.shapes, pattern));
+                    chafa_canvas_set_colors_at(canvas, column, row, int(ink), int(paper));
+                }
+            }
+        }
+        GString* printed = chafa_canvas_print(canvas, renderer.sequences);
+        text.assign(printed->str, printed->len);
+        g_string_free(printed, TRUE);
+        chafa_canvas_unref(canvas);
+    }
+    chafa_canvas_config_unref(config);
+    return text;
 }
 
 }  // namespace
@@ -143,9 +249,7 @@ frame_size fit_frame(int terminal_columns, int terminal_rows, int cell_width, in
 bool frame_pixels(const cga_state* state, uint8_t* rgba, int* width, int* height) {
     int columns = cga_raster_width(state->mode);
     if (columns == 0) return false;
-    const uint32_t* colours = state->mode == 4   ? mode_4_colours
-                              : state->mode == 5 ? mode_5_colours
-                                                 : mode_6_colours;
+    const uint32_t* colours = palette_of(state->mode);
     for (int row = 0; row < cga_raster_height; ++row) {
         for (int column = 0; column < columns; ++column) {
             uint32_t colour = colours[cga_pixel(state, uint16_t(row), uint16_t(column))];
@@ -161,9 +265,86 @@ bool frame_pixels(const cga_state* state, uint8_t* rgba, int* width, int* height
     return true;
 }
 
+bool two_colour_cells(const cga_state* state, frame_size frame, cell_shapes shapes, uint8_t* patterns,
+                      two_colour_frame* colours) {
+    int width = cga_raster_width(state->mode);
+    if (width == 0 || frame.columns < 1 || frame.rows < 1) return false;
+    int height = cga_raster_height;
+    long count[4] = {};
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            uint8_t colour = cga_pixel(state, uint16_t(row), uint16_t(column));
+            colour_numbers[row * width + column] = colour;
+            ++count[colour];
+        }
+    }
+    int present[4], found = 0;
+    for (int colour = 0; colour < 4; ++colour)
+        if (count[colour] > 0) present[found++] = colour;
+    if (found > 2) return false;
+    bool has_ink = found == 2;
+    uint8_t ink = uint8_t(present[0]), paper = uint8_t(present[0]);
+    if (has_ink) {
+        bool first_is_ink = count[present[0]] < count[present[1]];
+        ink = uint8_t(first_is_ink ? present[0] : present[1]);
+        paper = uint8_t(first_is_ink ? present[1] : present[0]);
+    }
+    *colours = {ink, paper};
+
+    cell_grid grid = grid_of(shapes);
+    memset(patterns, 0, size_t(frame.columns) * size_t(frame.rows));
+    if (!has_ink) return true;
+    int parts_across = frame.columns * grid.across, parts_down = frame.rows * grid.down;
+    std::vector<int> first_column, end_column, first_row, end_row;
+    cut(width, parts_across, first_column, end_column);
+    cut(height, parts_down, first_row, end_row);
+    for (int down = 0; down < parts_down; ++down) {
+        for (int across = 0; across < parts_across; ++across) {
+            bool inked = false;
+            for (int row = first_row[size_t(down)]; row < end_row[size_t(down)] && !inked; ++row)
+                for (int column = first_column[size_t(across)]; column < end_column[size_t(across)] && !inked;
+                     ++column)
+                    inked = colour_numbers[row * width + column] == ink;
+            if (inked)
+                patterns[(down / grid.down) * frame.columns + across / grid.across] |=
+                    uint8_t(1u << ((down % grid.down) * grid.across + across % grid.across));
+        }
+    }
+    return true;
+}
+
+uint32_t cell_symbol(cell_shapes shapes, unsigned pattern) {
+    // Bits: the parts row by row from the top left.
+    static const uint32_t quadrants[16] = {' ',    0x2598, 0x259D, 0x2580, 0x2596, 0x258C, 0x259E, 0x259B,
+                                           0x2597, 0x259A, 0x2590, 0x259C, 0x2584, 0x2599, 0x259F, 0x2588};
+    static const uint32_t halves[4] = {' ', 0x2580, 0x2584, 0x2588};
+    switch (shapes) {
+        case cell_shapes::sextants:
+            // U+1FB00 on are the sextants in the order of their patterns, without the four that
+            // older characters have: none, the left half, the right half, all.
+            if (pattern == 0) return ' ';
+            if (pattern == 0x15) return 0x258C;
+            if (pattern == 0x2A) return 0x2590;
+            if (pattern == 0x3F) return 0x2588;
+            return 0x1FB00 + pattern - 1 - (pattern > 0x15) - (pattern > 0x2A);
+        case cell_shapes::quadrants:
+            return quadrants[pattern & 15];
+        case cell_shapes::halves:
+            return halves[pattern & 3];
+        default:
+            return pattern & 1 ? '#' : ' ';
+    }
+}
+
 std::string render_frame(const terminal_renderer& renderer, const cga_state* state, frame_size frame,
                          int cell_width, int cell_height) {
     const terminal_graphics& graphics = renderer.graphics;
+    if (graphics.protocol == picture_protocol::symbols) {
+        std::vector<uint8_t> patterns(size_t(frame.columns) * size_t(frame.rows));
+        two_colour_frame colours;
+        if (two_colour_cells(state, frame, graphics.shapes, patterns.data(), &colours))
+            return print_two_colours(renderer, state, frame, patterns.data(), colours);
+    }
     int width, height;
     if (!frame_pixels(state, pixels, &width, &height)) {
         width = 320;

@@ -5,6 +5,7 @@ CGA_VIEW chooses."""
 import os
 import re
 import signal
+import subprocess
 import unittest
 from pathlib import Path
 
@@ -12,8 +13,10 @@ import raw_terminal
 import tmux
 
 RLESHOW = os.environ["RLESHOW"]
+RLECONV = os.environ["RLECONV"]
 TESTCARD = Path(os.environ["EXAMPLES"]) / "testcard.rle"
 PROMPT = "Press return: "
+BLACK, WHITE = (0, 0, 0), (255, 255, 255)
 
 
 def terminal_with_testcard(columns, rows):
@@ -118,6 +121,81 @@ class Rleshow(unittest.TestCase):
             terminal.press("Enter")
             terminal.wait_for(lambda s: not s.alternate, "the main screen")
             self.assertEqual(terminal.run("echo status $?"), "status 0")
+
+
+def visible_colours(cell):
+    """The colours that a cell of a frame shows: a space shows its background, a full block its
+    foreground, any other symbol both."""
+    character, foreground, background = cell
+    if character == " ":
+        return {background}
+    if character == "\u2588":
+        return {foreground}
+    return {foreground, background}
+
+
+def frame_colours(screen, columns, rows):
+    """The colours that each cell of the frame at the top left shows, row by row."""
+    cells = screen.cells()
+    return [[visible_colours(cells[row][column]) for column in range(columns)] for row in range(rows)]
+
+
+def picture_stream(folder, rows):
+    """The picture of the given rows of 256 characters ('#' foreground) as a picture stream, made
+    by rleconv from a plain PBM image."""
+    image = folder / "picture.pbm"
+    pixels = "\n".join(" ".join("1" if c == "#" else "0" for c in row) for row in rows)
+    image.write_text(f"P1\n256 192\n{pixels}\n")
+    subprocess.run([RLECONV, str(image), str(folder / "picture.rle")], check=True, capture_output=True)
+    return (folder / "picture.rle").read_bytes()
+
+
+class TwoColours(unittest.TestCase):
+    # tmux takes the colours of each: 256 colours (TERM=screen, tmux's own), 24-bit colour, and
+    # the 16 colours of the Linux console with its block halves.
+    TERMINALS = ["screen", "xterm-256color", "linux"]
+
+    def show(self, terminal, term, file_name):
+        terminal.type_line(f"TERM={term} $RLESHOW {file_name}")
+        return terminal.wait_for(showing, "picture and prompt")
+
+    def test_a_white_on_black_picture_shows_only_black_and_white(self):
+        for term in self.TERMINALS:
+            with self.subTest(TERM=term), terminal_with_testcard(columns=100, rows=40) as terminal:
+                screen = self.show(terminal, term, "testcard.rle")
+                colours = frame_colours(screen, columns=100, rows=38)
+                shown = set().union(*(cell for row in colours for cell in row))
+                self.assertEqual(shown, {BLACK, WHITE}, screen)
+                # Cells of both, in the shapes of the picture, not only whole cells.
+                self.assertGreater(sum(cell == {BLACK, WHITE} for row in colours for cell in row), 200)
+                terminal.press("Enter")
+                terminal.wait_for(lambda s: not s.alternate, "the main screen")
+
+    def test_a_region_of_one_pixel_checks_keeps_its_outline(self):
+        # Checks on rows 48 to 143, columns 64 to 191 of the picture, the rest background.
+        def pixel(r, c):
+            return "#" if 48 <= r < 144 and 64 <= c < 192 and (r + c) % 2 == 0 else "."
+        rows = ["".join(pixel(r, c) for c in range(256)) for r in range(192)]
+        for term in self.TERMINALS:
+            with self.subTest(TERM=term), \
+                    tmux.Terminal(100, 40, environment={"RLESHOW": RLESHOW}) as terminal:
+                (terminal.folder / "checks.rle").write_bytes(picture_stream(terminal.folder, rows))
+                screen = self.show(terminal, term, "checks.rle")
+                colours = frame_colours(screen, columns=100, rows=38)
+                # The frame's 100 x 38 cells hold the 320 x 200 screen: a cell is 3.2 x 5.26 pixels.
+                for row in range(38):
+                    top, bottom = row * 200 / 38, (row + 1) * 200 / 38
+                    for column in range(100):
+                        left, right = column * 3.2, (column + 1) * 3.2
+                        inside = 48 <= top and bottom <= 144 and 64 <= left and right <= 192
+                        outside = bottom <= 47 or top >= 145 or right <= 63 or left >= 193
+                        where = f"cell {column},{row}:\n{screen}"
+                        if inside:
+                            self.assertEqual(colours[row][column], {WHITE}, where)
+                        elif outside:
+                            self.assertEqual(colours[row][column], {BLACK}, where)
+                terminal.press("Enter")
+                terminal.wait_for(lambda s: not s.alternate, "the main screen")
 
 
 # How each graphics protocol begins a picture: a sixel DCS, a kitty APC, an iTerm2 OSC 1337.

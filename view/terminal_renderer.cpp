@@ -1,6 +1,7 @@
 #include "view/terminal_renderer.hpp"
 
 #include <chafa.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
@@ -186,6 +187,66 @@ std::string print_two_colours(const terminal_renderer& renderer, const cga_state
     return text;
 }
 
+// The picture in libchafa's canvas for the terminal: in symbols in the palette's colours, or in
+// the terminal's graphics protocol.
+std::string chafa_picture(const terminal_renderer& renderer, frame_size frame, int cell_width,
+                          int cell_height, const uint8_t* rgba, int width, int height) {
+    const terminal_graphics& graphics = renderer.graphics;
+    ChafaCanvasConfig* config = chafa_canvas_config_new();
+    chafa_canvas_config_set_geometry(config, frame.columns, frame.rows);
+    chafa_canvas_config_set_cell_geometry(config, cell_width, cell_height);
+    chafa_canvas_config_set_pixel_mode(config, pixel_mode(graphics.protocol));
+    chafa_canvas_config_set_canvas_mode(config, canvas_mode(graphics.colours));
+    // The colours are the palette's, exactly: no dithering, no contrast or saturation boost.
+    chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
+    chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
+    ChafaSymbolMap* symbols = chafa_symbol_map_new();
+    chafa_symbol_map_add_by_tags(
+        symbols, graphics.unicode ? ChafaSymbolTags(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID |
+                                                    CHAFA_SYMBOL_TAG_BLOCK)
+                                  : CHAFA_SYMBOL_TAG_ASCII);
+    chafa_canvas_config_set_symbol_map(config, symbols);
+    ChafaCanvas* canvas = chafa_canvas_new(config);
+    std::string text;
+    if (canvas) {
+        chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba, width, height, width * 4);
+        GString* printed = chafa_canvas_print(canvas, renderer.sequences);
+        text.assign(printed->str, printed->len);
+        g_string_free(printed, TRUE);
+        chafa_canvas_unref(canvas);
+    }
+    chafa_symbol_map_unref(symbols);
+    chafa_canvas_config_unref(config);
+    return text;
+}
+
+// The picture in the kitty graphics protocol, shown over the frame's cells: its 32-bit pixels in
+// base64, in pieces of at most 4096 characters, each but the last marked m=1.
+std::string kitty_picture(const uint8_t* rgba, int width, int height, frame_size frame) {
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    char control[96];
+    snprintf(control, sizeof control, "\033_Ga=T,f=32,s=%d,v=%d,c=%d,r=%d,m=1\033\\", width, height,
+             frame.columns, frame.rows);
+    std::string text = control;
+    size_t size = size_t(width) * size_t(height) * 4;
+    constexpr size_t piece = 3072;  // bytes: 4096 characters of base64
+    for (size_t start = 0; start < size; start += piece) {
+        size_t end = start + piece < size ? start + piece : size;
+        text += end < size ? "\033_Gm=1;" : "\033_Gm=0;";
+        for (size_t i = start; i < end; i += 3) {
+            uint32_t bits = uint32_t(rgba[i]) << 16;
+            if (i + 1 < end) bits |= uint32_t(rgba[i + 1]) << 8;
+            if (i + 2 < end) bits |= rgba[i + 2];
+            text += digits[bits >> 18 & 63];
+            text += digits[bits >> 12 & 63];
+            text += i + 1 < end ? digits[bits >> 6 & 63] : '=';
+            text += i + 2 < end ? digits[bits & 63] : '=';
+        }
+        text += "\033\\";
+    }
+    return text;
+}
+
 }  // namespace
 
 terminal_graphics detect_terminal_graphics(char** environment) {
@@ -338,11 +399,11 @@ uint32_t cell_symbol(cell_shapes shapes, unsigned pattern) {
 
 std::string render_frame(const terminal_renderer& renderer, const cga_state* state, frame_size frame,
                          int cell_width, int cell_height) {
-    const terminal_graphics& graphics = renderer.graphics;
-    if (graphics.protocol == picture_protocol::symbols) {
+    picture_protocol protocol = renderer.graphics.protocol;
+    if (protocol == picture_protocol::symbols) {
         std::vector<uint8_t> patterns(size_t(frame.columns) * size_t(frame.rows));
         two_colour_frame colours;
-        if (two_colour_cells(state, frame, graphics.shapes, patterns.data(), &colours))
+        if (two_colour_cells(state, frame, renderer.graphics.shapes, patterns.data(), &colours))
             return print_two_colours(renderer, state, frame, patterns.data(), colours);
     }
     int width, height;
@@ -351,31 +412,21 @@ std::string render_frame(const terminal_renderer& renderer, const cga_state* sta
         height = 200;
         for (int i = 0; i < width * height; ++i) memcpy(pixels + 4 * i, "\0\0\0\xff", 4);
     }
-    ChafaCanvasConfig* config = chafa_canvas_config_new();
-    chafa_canvas_config_set_geometry(config, frame.columns, frame.rows);
-    chafa_canvas_config_set_cell_geometry(config, cell_width, cell_height);
-    chafa_canvas_config_set_pixel_mode(config, pixel_mode(graphics.protocol));
-    chafa_canvas_config_set_canvas_mode(config, canvas_mode(graphics.colours));
-    // The colours are the palette's, exactly: no dithering, no contrast or saturation boost.
-    chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
-    chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
-    ChafaSymbolMap* symbols = chafa_symbol_map_new();
-    chafa_symbol_map_add_by_tags(
-        symbols, graphics.unicode ? ChafaSymbolTags(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID |
-                                                    CHAFA_SYMBOL_TAG_BLOCK)
-                                  : CHAFA_SYMBOL_TAG_ASCII);
-    chafa_canvas_config_set_symbol_map(config, symbols);
-    ChafaCanvas* canvas = chafa_canvas_new(config);
-    std::string text;
-    if (canvas) {
-        chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, pixels, width, height,
-                                     width * 4);
-        GString* printed = chafa_canvas_print(canvas, renderer.sequences);
-        text.assign(printed->str, printed->len);
-        g_string_free(printed, TRUE);
-        chafa_canvas_unref(canvas);
+    if (protocol == picture_protocol::symbols)
+        return chafa_picture(renderer, frame, cell_width, cell_height, pixels, width, height);
+    // In pixels: the picture at the size that the terminal shows it, each pixel the frame's pixel
+    // under it. libchafa's own scaling would blend neighbouring pixels into colours between them,
+    // and it leaves every 128th column of a kitty picture a little transparent.
+    int sent_width = frame.columns * cell_width, sent_height = frame.rows * cell_height;
+    if (protocol == picture_protocol::sixels) sent_height -= sent_height % 6;  // whole bands of sixels
+    std::vector<uint8_t> sent(size_t(sent_width) * size_t(sent_height) * 4);
+    for (int row = 0; row < sent_height; ++row) {
+        const uint8_t* source = pixels + size_t(row * height / sent_height) * size_t(width) * 4;
+        for (int column = 0; column < sent_width; ++column)
+            memcpy(&sent[(size_t(row) * size_t(sent_width) + size_t(column)) * 4],
+                   source + size_t(column * width / sent_width) * 4, 4);
     }
-    chafa_symbol_map_unref(symbols);
-    chafa_canvas_config_unref(config);
-    return text;
+    if (protocol == picture_protocol::kitty)
+        return kitty_picture(sent.data(), sent_width, sent_height, frame);
+    return chafa_picture(renderer, frame, cell_width, cell_height, sent.data(), sent_width, sent_height);
 }

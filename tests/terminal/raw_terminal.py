@@ -30,7 +30,7 @@ def run(command, environment, columns=80, rows=24, answer=b"\n"):
                                    env=environment, start_new_session=True)
     finally:
         os.close(terminal)
-    written = b""
+    written = bytearray()
     answered = answer is None
     deadline = time.monotonic() + WAIT_SECONDS
     try:
@@ -39,18 +39,18 @@ def run(command, environment, columns=80, rows=24, answer=b"\n"):
             ready, _, _ = select.select([controller], [], [], max(0.0, remaining))
             if not ready:
                 raise AssertionError(f"{command} did not end within {WAIT_SECONDS} s; it wrote at the end:"
-                                     f" {written[-200:]!r}")
+                                     f" {bytes(written[-200:])!r}")
             try:
                 data = os.read(controller, 65536)
             except OSError:  # the program has ended and the terminal is closed
                 break
             if not data:
                 break
-            written += data
+            written.extend(data)
             if not answered and PROMPT in written[-len(data) - len(PROMPT):]:
                 os.write(controller, answer)
                 answered = True
-        return written, process.wait(timeout=WAIT_SECONDS)
+        return bytes(written), process.wait(timeout=WAIT_SECONDS)
     finally:
         os.close(controller)
         if process.poll() is None:

@@ -2,6 +2,7 @@
 redraw to fit a new window size, and the terminal given back as it was on every end; what
 CGA_VIEW chooses."""
 
+import base64
 import os
 import re
 import signal
@@ -211,6 +212,32 @@ def protocols_in(written):
     return {name for name, start in PROTOCOLS.items() if start.search(written)}
 
 
+def sixel_colours(written):
+    """The colours, in percent, that the sixel pictures draw with: those of the colour registers
+    that they select, out of all they define."""
+    colours = set()
+    for body in re.findall(rb"\x1bP[0-9;]*q(.*?)\x1b\\", written, re.DOTALL):
+        defined = {number: tuple(map(int, rgb)) for number, *rgb in
+                   re.findall(rb"#(\d+);2;(\d+);(\d+);(\d+)", body)}
+        colours |= {defined[number] for number in re.findall(rb"#(\d+)(?![\d;])", body)}
+    return colours
+
+
+def kitty_colours(written):
+    """The pixels, as red, green, blue and alpha, of the kitty pictures: 32-bit pictures sent in
+    pieces of base64, the last piece marked m=0."""
+    colours, data = set(), b""
+    for control, payload in re.findall(rb"\x1b_G([^;\x1b]*);?([A-Za-z0-9+/=]*)\x1b\\", written):
+        if control.startswith(b"a=T"):
+            data = b""
+        data += payload
+        if control.startswith(b"a=T") or control.startswith(b"m="):
+            if b"m=1" not in control:
+                pixels = base64.b64decode(data)
+                colours |= {pixels[i:i + 4] for i in range(0, len(pixels), 4)}
+    return colours
+
+
 class CgaView(unittest.TestCase):
     # Terminals that detection takes for kitty, sixel and iTerm2 terminals, one that has none of
     # them, one that can show nothing, and no TERM at all.
@@ -238,6 +265,18 @@ class CgaView(unittest.TestCase):
                     self.assertIn(ALTERNATE_SCREEN, written)
                     if view == "symbols":
                         self.assertRegex(written, rb"\x1b\[[0-9;]*[34]8;")
+
+    def test_a_picture_in_pixels_holds_the_two_colours_of_the_screen_only(self):
+        # Pixels at the size that the terminal shows them, none of them a blend of two.
+        for columns, rows in [(80, 24), (100, 40), (57, 33)]:
+            with self.subTest(columns=columns, rows=rows):
+                environment = {"LANG": "C.UTF-8", "TERM": "xterm"}
+                written, _ = raw_terminal.run([RLESHOW, str(TESTCARD)], {**environment, "CGA_VIEW": "sixel"},
+                                              columns, rows)
+                self.assertEqual(sixel_colours(written), {(0, 0, 0), (100, 100, 100)})
+                written, _ = raw_terminal.run([RLESHOW, str(TESTCARD)], {**environment, "CGA_VIEW": "kitty"},
+                                              columns, rows)
+                self.assertEqual(kitty_colours(written), {b"\0\0\0\xff", b"\xff\xff\xff\xff"})
 
     def test_none_shows_nothing_whatever_term_says(self):
         for terminal in self.TERMINALS:

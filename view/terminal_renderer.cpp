@@ -20,6 +20,11 @@ constexpr uint32_t mode_6_colours[2] = {0x000000, 0xFFFFFF};
 uint8_t pixels[frame_pixels_room];
 uint8_t colour_numbers[640 * 200];
 
+// Frames larger than any terminal shows (sizes that a program can set on a pseudo-terminal) are
+// not drawn: they would take more memory and time than a picture is worth.
+constexpr long most_cells = 1L << 21;
+constexpr long most_pixels = 1L << 25;
+
 const uint32_t* palette_of(uint8_t mode) {
     return mode == 4 ? mode_4_colours : mode == 5 ? mode_5_colours : mode_6_colours;
 }
@@ -143,47 +148,85 @@ void cut(int pixels, int parts, std::vector<int>& first, std::vector<int>& end) 
     }
 }
 
-// The frame of two colours, as two_colour_cells has it, in libchafa's canvas for the terminal's
-// colours: the ink as foreground, the paper as background, and a cell all of ink as a space on
-// ink where the terminal has colours.
+// The sequence that sets the terminal's foreground and background to two pens, as libchafa
+// chose them for the terminal's colours.
+std::string pens_sequence(const terminal_renderer& renderer, uint32_t foreground, uint32_t background) {
+    char sequence[CHAFA_TERM_SEQ_LENGTH_MAX + 1];
+    char* end = sequence;
+    ChafaTermInfo* info = renderer.sequences;
+    switch (renderer.graphics.colours) {
+        case terminal_colours::direct:
+            end = chafa_term_info_emit_set_color_fgbg_direct(
+                info, sequence, uint8_t(foreground >> 16), uint8_t(foreground >> 8), uint8_t(foreground),
+                uint8_t(background >> 16), uint8_t(background >> 8), uint8_t(background));
+            break;
+        case terminal_colours::indexed_240:
+            end = chafa_term_info_emit_set_color_fgbg_256(info, sequence, uint8_t(foreground),
+                                                          uint8_t(background));
+            break;
+        case terminal_colours::indexed_16:
+            end = chafa_term_info_emit_set_color_fgbg_16(info, sequence, uint8_t(foreground),
+                                                         uint8_t(background));
+            break;
+        case terminal_colours::indexed_8:
+            end = chafa_term_info_emit_set_color_fgbg_8(info, sequence, uint8_t(foreground),
+                                                        uint8_t(background));
+            break;
+        default:
+            break;
+    }
+    return std::string(sequence, end);
+}
+
+// The frame of two colours, as two_colour_cells has it, laid out as libchafa prints a canvas
+// (with colours, attributes reset at the start and at the end of every row): the ink as foreground, the paper
+// as background, and a cell all of ink as a space on ink where the terminal has colours. Written
+// here, cell by cell: libchafa would first match its symbols to a drawing, thousands of times
+// the work.
 std::string print_two_colours(const terminal_renderer& renderer, const cga_state* state, frame_size frame,
                               const uint8_t* patterns, two_colour_frame colours) {
     const uint32_t* palette = palette_of(state->mode);
     uint32_t ink = palette[colours.ink], paper = palette[colours.paper];
-    cell_grid grid = grid_of(renderer.graphics.shapes);
-    unsigned all_ink = (1u << (grid.across * grid.down)) - 1;
     bool colourless = renderer.graphics.colours == terminal_colours::none;
+    // The pens of the two colours: libchafa's choice, as its canvas of one cell makes it.
     ChafaCanvasConfig* config = chafa_canvas_config_new();
-    chafa_canvas_config_set_geometry(config, frame.columns, frame.rows);
+    chafa_canvas_config_set_geometry(config, 1, 1);
     chafa_canvas_config_set_canvas_mode(config, canvas_mode(renderer.graphics.colours));
-    chafa_canvas_config_set_fg_color(config, ink);
-    chafa_canvas_config_set_bg_color(config, paper);
     ChafaCanvas* canvas = chafa_canvas_new(config);
-    std::string text;
+    int ink_pen = 0, paper_pen = 0;
     if (canvas) {
-        // libchafa prints a canvas only once something is drawn on it: one pixel of paper, and
-        // then every cell is set.
         const uint8_t paper_pixel[4] = {uint8_t(paper >> 16), uint8_t(paper >> 8), uint8_t(paper), 255};
         chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, paper_pixel, 1, 1, 4);
-        for (int row = 0; row < frame.rows; ++row) {
-            for (int column = 0; column < frame.columns; ++column) {
-                unsigned pattern = patterns[row * frame.columns + column];
-                if (pattern == all_ink && !colourless) {
-                    chafa_canvas_set_char_at(canvas, column, row, ' ');
-                    chafa_canvas_set_colors_at(canvas, column, row, int(paper), int(ink));
-                } else {
-                    chafa_canvas_set_char_at(canvas, column, row,
-                                             cell_symbol(renderer.graphics.shapes, pattern));
-                    chafa_canvas_set_colors_at(canvas, column, row, int(ink), int(paper));
-                }
-            }
-        }
-        GString* printed = chafa_canvas_print(canvas, renderer.sequences);
-        text.assign(printed->str, printed->len);
-        g_string_free(printed, TRUE);
+        chafa_canvas_set_colors_at(canvas, 0, 0, int(ink), int(paper));
+        chafa_canvas_get_raw_colors_at(canvas, 0, 0, &ink_pen, &paper_pen);
         chafa_canvas_unref(canvas);
     }
     chafa_canvas_config_unref(config);
+    const std::string symbol_pens =
+        colourless ? "" : pens_sequence(renderer, uint32_t(ink_pen), uint32_t(paper_pen));
+    const std::string all_ink_pens =
+        colourless ? "" : pens_sequence(renderer, uint32_t(paper_pen), uint32_t(ink_pen));
+
+    cell_grid grid = grid_of(renderer.graphics.shapes);
+    unsigned all_ink = (1u << (grid.across * grid.down)) - 1;
+    const char* reset = colourless ? "" : "\033[0m";
+    std::string text = reset;
+    for (int row = 0; row < frame.rows; ++row) {
+        const std::string* pens = nullptr;
+        for (int column = 0; column < frame.columns; ++column) {
+            unsigned pattern = patterns[row * frame.columns + column];
+            bool space_on_ink = pattern == all_ink && !colourless;
+            const std::string* wanted = space_on_ink ? &all_ink_pens : &symbol_pens;
+            if (wanted != pens) text += *wanted;
+            pens = wanted;
+            char utf8[8];
+            int length =
+                g_unichar_to_utf8(space_on_ink ? ' ' : cell_symbol(renderer.graphics.shapes, pattern), utf8);
+            text.append(utf8, size_t(length));
+        }
+        text += reset;
+        if (row + 1 < frame.rows) text += '\n';
+    }
     return text;
 }
 
@@ -400,6 +443,7 @@ uint32_t cell_symbol(cell_shapes shapes, unsigned pattern) {
 std::string render_frame(const terminal_renderer& renderer, const cga_state* state, frame_size frame,
                          int cell_width, int cell_height) {
     picture_protocol protocol = renderer.graphics.protocol;
+    if (long(frame.columns) * frame.rows > most_cells) return {};
     if (protocol == picture_protocol::symbols) {
         std::vector<uint8_t> patterns(size_t(frame.columns) * size_t(frame.rows));
         two_colour_frame colours;
@@ -419,6 +463,7 @@ std::string render_frame(const terminal_renderer& renderer, const cga_state* sta
     // and it leaves every 128th column of a kitty picture a little transparent.
     int sent_width = frame.columns * cell_width, sent_height = frame.rows * cell_height;
     if (protocol == picture_protocol::sixels) sent_height -= sent_height % 6;  // whole bands of sixels
+    if (long(sent_width) * sent_height > most_pixels) return {};
     std::vector<uint8_t> sent(size_t(sent_width) * size_t(sent_height) * 4);
     for (int row = 0; row < sent_height; ++row) {
         const uint8_t* source = pixels + size_t(row * height / sent_height) * size_t(width) * 4;

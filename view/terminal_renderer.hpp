@@ -1,6 +1,6 @@
-// The frame of the model screen as a terminal's control sequences, drawn with libchafa: what the
-// terminal can draw with, the frame's size in character cells, its colours and the sequences
-// themselves. Nothing here touches a terminal; terminal_session.hpp shows what this draws.
+// The frame of the model screen as a terminal's control sequences: what the terminal can draw
+// with, the frame's size in character cells, its colours and the sequences themselves, most of
+// them libchafa's. Nothing here touches a terminal; terminal_session.hpp shows what this draws.
 #pragma once
 
 #include <stdint.h>
@@ -13,7 +13,7 @@ typedef struct ChafaTermInfo ChafaTermInfo;
 
 // What the terminal draws with, as libchafa's terminal database detects it from the environment
 // (TERM, and the variables by which some terminals name themselves), and whether the locale's
-// character set is UTF-8, without which the symbols are ASCII.
+// character set is UTF-8, without which the symbols are whole cells or ASCII.
 //
 // The shapes are the parts of a cell that a two-colour frame's symbols can fill, as the
 // terminal's font or its own drawing has them: sextants (2 x 3) in terminals that draw the
@@ -81,7 +81,8 @@ uint32_t cell_symbol(cell_shapes shapes, unsigned pattern);
 // for cells of cell_width x cell_height pixels; empty when libchafa makes nothing of it. In
 // symbols, a frame of at most two colours is drawn as two_colour_cells has it, one of more
 // colours by libchafa in the palette's colours. A text mode (another program's, on a shared
-// screen) draws a black frame. Not for two threads at once: the pixels are worked on in static
-// areas.
+// screen) draws a black frame. Nothing is drawn of a frame of more than 2,097,152 cells or, in
+// pixels, 33,554,432 pixels: no terminal shows that much. Not for two threads at once: the pixels
+// are worked on in static areas.
 std::string render_frame(const terminal_renderer& renderer, const cga_state* state, frame_size frame,
                          int cell_width, int cell_height);

@@ -2,6 +2,7 @@
 // Drawing on a real terminal is tested in tests/terminal.
 #include "view/terminal_renderer.hpp"
 
+#include <chafa.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -298,4 +299,28 @@ TEST(TerminalView, PartsSmallerThanAPixelShowThePixelUnderThem) {
         }
     EXPECT_EQ(inked_inside, inside);
     EXPECT_EQ(inked_outside, 0);
+}
+
+TEST(TerminalView, AFrameLargerThanAnyTerminalIsNotDrawn) {
+    std::string variables[] = {"TERM=xterm", "LANG=C.UTF-8"};
+    char* environment[] = {variables[0].data(), variables[1].data(), nullptr};
+    draw_screen(5, {{10, 20, 3}});
+    struct {
+        view_choice choice;
+        frame_size frame;
+        int cell_width, cell_height;
+        bool drawn;
+    } cases[] = {
+        {view_choice::symbols, {100, 38}, 10, 20, true},
+        {view_choice::symbols, {65535, 24575}, 10, 20, false},  // the cells of a 65535 x 65535 terminal
+        {view_choice::sixels, {100, 38}, 10, 20, true},
+        {view_choice::sixels, {100, 38}, 655, 1724, false},  // cells of a terminal's own pixel size
+    };
+    for (auto c : cases) {
+        terminal_renderer renderer = make_terminal_renderer(environment, c.choice);
+        EXPECT_EQ(!render_frame(renderer, cga_screen(), c.frame, c.cell_width, c.cell_height).empty(),
+                  c.drawn)
+            << c.frame.columns << "x" << c.frame.rows;
+        chafa_term_info_unref(renderer.sequences);
+    }
 }

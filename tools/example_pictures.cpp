@@ -31,7 +31,7 @@ void line(int r0, int c0, int r1, int c1) {
     }
 }
 
-// A circle on the screen, `radius` rows high, so as many more columns wide.
+// A circle on the screen: `radius` rows high, and 6/5 as many columns wide.
 void circle(int row, int column, int radius) {
     double across = radius * columns_per_row;
     int steps = int(8 * across);
@@ -80,8 +80,8 @@ void draw_testcard() {
             if ((c / width) % 2 == 0) box(168, 24 + (width - 1) * 56 + c, 180, 24 + (width - 1) * 56 + c);
     circle(centre_row, centre_column, 2 * square_rows);
     circle(centre_row, centre_column, square_rows);
-    // Both bars 5 rows thick (6 columns) and 65 rows long (78 columns), so the cross lies half a
-    // column left of the circles' centre.
+    // Each bar as thick as 5 rows (6 columns) and as long as 65 rows (78 columns); so the cross
+    // lies half a column left of the circles' centre.
     box(centre_row - 2, centre_column - 39, centre_row + 2, centre_column + 38);
     box(centre_row - 32, centre_column - 3, centre_row + 32, centre_column + 2);
 }

@@ -1,16 +1,23 @@
 """rleshow in a real terminal: the picture on the alternate screen with the prompt below it, a
-redraw to fit a new window size, and the terminal given back as it was on every end."""
+redraw to fit a new window size, and the terminal given back as it was on every end; what
+CGA_VIEW chooses."""
 
+import base64
 import os
+import re
 import signal
+import subprocess
 import unittest
 from pathlib import Path
 
+import raw_terminal
 import tmux
 
 RLESHOW = os.environ["RLESHOW"]
+RLECONV = os.environ["RLECONV"]
 TESTCARD = Path(os.environ["EXAMPLES"]) / "testcard.rle"
 PROMPT = "Press return: "
+BLACK, WHITE = (0, 0, 0), (255, 255, 255)
 
 
 def terminal_with_testcard(columns, rows):
@@ -115,6 +122,189 @@ class Rleshow(unittest.TestCase):
             terminal.press("Enter")
             terminal.wait_for(lambda s: not s.alternate, "the main screen")
             self.assertEqual(terminal.run("echo status $?"), "status 0")
+
+
+def visible_colours(cell):
+    """The colours that a cell of a frame shows: a space shows its background, a full block its
+    foreground, any other symbol both."""
+    character, foreground, background = cell
+    if character == " ":
+        return {background}
+    if character == "\u2588":
+        return {foreground}
+    return {foreground, background}
+
+
+def frame_colours(screen, columns, rows):
+    """The colours that each cell of the frame at the top left shows, row by row."""
+    cells = screen.cells()
+    return [[visible_colours(cells[row][column]) for column in range(columns)] for row in range(rows)]
+
+
+def picture_stream(folder, rows):
+    """The picture of the given rows of 256 characters ('#' foreground) as a picture stream, made
+    by rleconv from a plain PBM image."""
+    image = folder / "picture.pbm"
+    pixels = "\n".join(" ".join("1" if c == "#" else "0" for c in row) for row in rows)
+    image.write_text(f"P1\n256 192\n{pixels}\n")
+    subprocess.run([RLECONV, str(image), str(folder / "picture.rle")], check=True, capture_output=True)
+    return (folder / "picture.rle").read_bytes()
+
+
+class TwoColours(unittest.TestCase):
+    # tmux takes the colours of each: 256 colours (TERM=screen, tmux's own), 24-bit colour, and
+    # the 16 colours of the Linux console with its block halves.
+    TERMINALS = ["screen", "xterm-256color", "linux"]
+
+    def show(self, terminal, term, file_name):
+        terminal.type_line(f"TERM={term} $RLESHOW {file_name}")
+        return terminal.wait_for(showing, "picture and prompt")
+
+    def test_a_white_on_black_picture_shows_only_black_and_white(self):
+        for term in self.TERMINALS:
+            with self.subTest(TERM=term), terminal_with_testcard(columns=100, rows=40) as terminal:
+                screen = self.show(terminal, term, "testcard.rle")
+                colours = frame_colours(screen, columns=100, rows=38)
+                shown = set().union(*(cell for row in colours for cell in row))
+                self.assertEqual(shown, {BLACK, WHITE}, screen)
+                # Cells of both, in the shapes of the picture, not only whole cells.
+                self.assertGreater(sum(cell == {BLACK, WHITE} for row in colours for cell in row), 200)
+                terminal.press("Enter")
+                terminal.wait_for(lambda s: not s.alternate, "the main screen")
+
+    def test_a_region_of_one_pixel_checks_keeps_its_outline(self):
+        # Checks on rows 48 to 143, columns 64 to 191 of the picture, the rest background.
+        def pixel(r, c):
+            return "#" if 48 <= r < 144 and 64 <= c < 192 and (r + c) % 2 == 0 else "."
+        rows = ["".join(pixel(r, c) for c in range(256)) for r in range(192)]
+        for term in self.TERMINALS:
+            with self.subTest(TERM=term), \
+                    tmux.Terminal(100, 40, environment={"RLESHOW": RLESHOW}) as terminal:
+                (terminal.folder / "checks.rle").write_bytes(picture_stream(terminal.folder, rows))
+                screen = self.show(terminal, term, "checks.rle")
+                colours = frame_colours(screen, columns=100, rows=38)
+                # The frame's 100 x 38 cells hold the 320 x 200 screen: a cell is 3.2 x 5.26 pixels.
+                for row in range(38):
+                    top, bottom = row * 200 / 38, (row + 1) * 200 / 38
+                    for column in range(100):
+                        left, right = column * 3.2, (column + 1) * 3.2
+                        inside = 48 <= top and bottom <= 144 and 64 <= left and right <= 192
+                        outside = bottom <= 47 or top >= 145 or right <= 63 or left >= 193
+                        where = f"cell {column},{row}:\n{screen}"
+                        if inside:
+                            self.assertEqual(colours[row][column], {WHITE}, where)
+                        elif outside:
+                            self.assertEqual(colours[row][column], {BLACK}, where)
+                terminal.press("Enter")
+                terminal.wait_for(lambda s: not s.alternate, "the main screen")
+
+
+# How each graphics protocol begins a picture: a sixel DCS, a kitty APC, an iTerm2 OSC 1337.
+PROTOCOLS = {
+    "sixel": re.compile(rb"\x1bP[0-9;]*q"),
+    "kitty": re.compile(rb"\x1b_Ga=T"),
+    "iterm": re.compile(rb"\x1b\]1337;File="),
+}
+ALTERNATE_SCREEN = b"\x1b[?1049h"
+
+
+def protocols_in(written):
+    return {name for name, start in PROTOCOLS.items() if start.search(written)}
+
+
+def sixel_colours(written):
+    """The colours, in percent, that the sixel pictures draw with: those of the colour registers
+    that they select, out of all they define."""
+    colours = set()
+    for body in re.findall(rb"\x1bP[0-9;]*q(.*?)\x1b\\", written, re.DOTALL):
+        defined = {number: tuple(map(int, rgb)) for number, *rgb in
+                   re.findall(rb"#(\d+);2;(\d+);(\d+);(\d+)", body)}
+        colours |= {defined[number] for number in re.findall(rb"#(\d+)(?![\d;])", body)}
+    return colours
+
+
+def kitty_colours(written):
+    """The pixels, as red, green, blue and alpha, of the kitty pictures: 32-bit pictures sent in
+    pieces of base64, the last piece marked m=0."""
+    colours, data = set(), b""
+    for control, payload in re.findall(rb"\x1b_G([^;\x1b]*);?([A-Za-z0-9+/=]*)\x1b\\", written):
+        if control.startswith(b"a=T"):
+            data = b""
+        data += payload
+        if control.startswith(b"a=T") or control.startswith(b"m="):
+            if b"m=1" not in control:
+                pixels = base64.b64decode(data)
+                colours |= {pixels[i:i + 4] for i in range(0, len(pixels), 4)}
+    return colours
+
+
+class CgaView(unittest.TestCase):
+    # Terminals that detection takes for kitty, sixel and iTerm2 terminals, one that has none of
+    # them, one that can show nothing, and no TERM at all.
+    TERMINALS = [
+        {"TERM": "xterm-kitty"},
+        {"TERM": "mlterm"},
+        {"TERM": "xterm-256color", "TERM_PROGRAM": "iTerm.app"},
+        {"TERM": "xterm-256color"},
+        {"TERM": "dumb"},
+        {},
+    ]
+
+    def rleshow(self, environment):
+        written, status = raw_terminal.run([RLESHOW, str(TESTCARD)], {"LANG": "C.UTF-8", **environment})
+        self.assertEqual(status, 0)
+        return written
+
+    def test_each_value_gives_its_protocol_whatever_term_says(self):
+        for view, protocols in [("sixel", {"sixel"}), ("kitty", {"kitty"}), ("iterm", {"iterm"}),
+                                ("symbols", set())]:
+            for terminal in self.TERMINALS:
+                with self.subTest(view=view, terminal=terminal):
+                    written = self.rleshow({**terminal, "CGA_VIEW": view})
+                    self.assertEqual(protocols_in(written), protocols)
+                    self.assertIn(ALTERNATE_SCREEN, written)
+                    if view == "symbols":
+                        self.assertRegex(written, rb"\x1b\[[0-9;]*[34]8;")
+
+    def test_a_picture_in_pixels_holds_the_two_colours_of_the_screen_only(self):
+        # Pixels at the size that the terminal shows them, none of them a blend of two.
+        for columns, rows in [(80, 24), (100, 40), (57, 33)]:
+            with self.subTest(columns=columns, rows=rows):
+                environment = {"LANG": "C.UTF-8", "TERM": "xterm"}
+                written, _ = raw_terminal.run([RLESHOW, str(TESTCARD)], {**environment, "CGA_VIEW": "sixel"},
+                                              columns, rows)
+                self.assertEqual(sixel_colours(written), {(0, 0, 0), (100, 100, 100)})
+                written, _ = raw_terminal.run([RLESHOW, str(TESTCARD)], {**environment, "CGA_VIEW": "kitty"},
+                                              columns, rows)
+                self.assertEqual(kitty_colours(written), {b"\0\0\0\xff", b"\xff\xff\xff\xff"})
+
+    def test_none_shows_nothing_whatever_term_says(self):
+        for terminal in self.TERMINALS:
+            with self.subTest(terminal=terminal):
+                self.assertEqual(self.rleshow({**terminal, "CGA_VIEW": "none"}), b"Press return: \r\n")
+
+    def test_another_value_gives_one_line_of_warning_and_detection(self):
+        cases = [
+            ("bogus", {"TERM": "xterm-kitty"}, {"kitty"}, True),
+            ("Sixel", {"TERM": "mlterm"}, {"sixel"}, True),
+            ("sixel ", {"TERM": "xterm-256color"}, set(), True),
+            ("\x1b[2Jx", {"TERM": "dumb"}, set(), False),
+        ]
+        for view, terminal, protocols, shown in cases:
+            with self.subTest(view=view, terminal=terminal):
+                written = self.rleshow({**terminal, "CGA_VIEW": view})
+                first, rest = written.split(b"\r\n", 1)
+                printable = "".join(c if " " <= c <= "~" else "?" for c in view)
+                self.assertEqual(first.decode(), f"CGA_VIEW={printable} is not one of sixel, kitty, iterm,"
+                                                 " symbols, none; the terminal is detected instead")
+                self.assertNotIn(b"CGA_VIEW", rest)
+                self.assertEqual(protocols_in(rest), protocols)
+                self.assertEqual(ALTERNATE_SCREEN in rest, shown)
+
+    def test_an_empty_value_is_no_value(self):
+        written = self.rleshow({"TERM": "xterm-kitty", "CGA_VIEW": ""})
+        self.assertNotIn(b"CGA_VIEW", written)
+        self.assertEqual(protocols_in(written), {"kitty"})
 
 
 if __name__ == "__main__":

@@ -1,6 +1,6 @@
 // Linked into a program (rleshow), this starts the terminal view with the program, so that the
 // program's own code is the same on every platform.
-#include "bios/host/terminal_view.hpp"
+#include "view/terminal_session.hpp"
 
 namespace {
 

@@ -1,0 +1,331 @@
+// The terminal renderer's choices: what the terminal draws with, the frame's size, its colours.
+// Drawing on a real terminal is tested in tests/terminal.
+#include "view/terminal_renderer.hpp"
+
+#include <chafa.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bios/video.hpp"
+#include "tests/host/screen.hpp"
+
+namespace {
+
+terminal_graphics detect(std::vector<std::string> variables) {
+    std::vector<char*> environment;
+    for (std::string& variable : variables) environment.push_back(variable.data());
+    environment.push_back(nullptr);
+    return detect_terminal_graphics(environment.data());
+}
+
+}  // namespace
+
+TEST(TerminalView, DrawsWithWhatTheTerminalHas) {
+    using p = picture_protocol;
+    using c = terminal_colours;
+    using s = cell_shapes;
+    struct {
+        std::vector<std::string> environment;
+        picture_protocol protocol;
+        terminal_colours colours;
+        bool unicode;
+        cell_shapes shapes;
+    } cases[] = {
+        {{"TERM=xterm-kitty", "LANG=en_GB.UTF-8"}, p::kitty, c::direct, true, s::sextants},
+        {{"TERM=xterm-256color", "TERM_PROGRAM=iTerm.app"}, p::iterm2, c::direct, false, s::blocks},
+        {{"TERM=mlterm"}, p::sixels, c::indexed_240, false, s::blocks},
+        {{"TERM=foot"}, p::sixels, c::indexed_240, false, s::blocks},
+        {{"TERM=xterm-256color"}, p::symbols, c::direct, false, s::blocks},
+        {{"TERM=screen"}, p::symbols, c::indexed_240, false, s::blocks},
+        {{"TERM=linux"}, p::symbols, c::indexed_16, false, s::blocks},
+        // The character set: the first of LC_ALL, LC_CTYPE and LANG that is set and not empty.
+        {{"TERM=xterm", "LC_ALL=C", "LANG=C.UTF-8"}, p::symbols, c::indexed_240, false, s::blocks},
+        {{"TERM=xterm", "LC_ALL=", "LC_CTYPE=de_DE.utf8", "LANG=C"},
+         p::symbols,
+         c::indexed_240,
+         true,
+         s::quadrants},
+        // The shapes in UTF-8: sextants where the terminal draws them itself, halves on the console.
+        {{"TERM=screen", "LANG=C.UTF-8"}, p::symbols, c::indexed_240, true, s::quadrants},
+        {{"TERM=linux", "LANG=C.UTF-8"}, p::symbols, c::indexed_16, true, s::halves},
+        {{"TERM=xterm-256color", "VTE_VERSION=7006", "LANG=C.UTF-8"},
+         p::symbols,
+         c::direct,
+         true,
+         s::sextants},
+        {{"TERM=xterm-256color", "VTE_VERSION=6203", "LANG=C.UTF-8"},
+         p::symbols,
+         c::direct,
+         true,
+         s::quadrants},
+        // xterm started from a VTE terminal inherits its VTE_VERSION.
+        {{"TERM=xterm", "VTE_VERSION=7006", "LANG=C.UTF-8"}, p::symbols, c::direct, true, s::quadrants},
+    };
+    for (const auto& k : cases) {
+        std::string label;
+        for (const std::string& variable : k.environment) label += variable + " ";
+        terminal_graphics found = detect(k.environment);
+        EXPECT_EQ(found.protocol, k.protocol) << label;
+        EXPECT_EQ(found.colours, k.colours) << label;
+        EXPECT_EQ(found.unicode, k.unicode) << label;
+        EXPECT_EQ(found.shapes, k.shapes) << label;
+    }
+}
+
+TEST(TerminalView, TheFrameFitsAboveTwoFreeLinesAtFourToThree) {
+    struct {
+        int columns, rows, cell_width, cell_height;
+        frame_size frame;
+    } cases[] = {
+        {80, 24, 10, 20, {58, 22}},   // as high as the terminal allows
+        {100, 40, 10, 20, {100, 38}},
+        {40, 100, 10, 20, {40, 15}},  // as wide
+        {200, 12, 10, 20, {26, 10}},
+        {80, 24, 9, 18, {58, 22}},    // cell sizes that the terminal reports
+        {80, 24, 8, 8, {29, 22}},
+        {3, 4, 10, 20, {3, 1}},
+        {80, 2, 10, 20, {0, 0}},      // no room
+        {0, 24, 10, 20, {0, 0}},
+        {1, 3, 10, 20, {1, 1}},
+    };
+    for (auto c : cases) {
+        frame_size frame = fit_frame(c.columns, c.rows, c.cell_width, c.cell_height);
+        std::string label = std::to_string(c.columns) + "x" + std::to_string(c.rows) + " cells " +
+                            std::to_string(c.cell_width) + "x" + std::to_string(c.cell_height);
+        EXPECT_EQ(frame.columns, c.frame.columns) << label;
+        EXPECT_EQ(frame.rows, c.frame.rows) << label;
+        if (frame.columns == 0) continue;
+        EXPECT_LE(frame.columns, c.columns) << label;
+        EXPECT_LE(frame.rows, c.rows - 2) << label;
+        // 4:3 to within a cell either way.
+        double width = frame.columns * c.cell_width, height = frame.rows * c.cell_height;
+        EXPECT_LE(width, (height + c.cell_height) * 4 / 3) << label;
+        EXPECT_GE(width + c.cell_width, (height - c.cell_height) * 4 / 3) << label;
+    }
+}
+
+TEST(TerminalView, ColoursAndPlacesThePixelsOfEachGraphicsMode) {
+    static uint8_t rgba[frame_pixels_room];
+    struct {
+        int mode, row, column, colour;
+        uint32_t rgb;
+        int width;
+    } cases[] = {
+        {5, 0, 0, 0, 0x000000, 320},  {5, 0, 1, 1, 0x55FFFF, 320},    {5, 1, 0, 2, 0xFF5555, 320},
+        {5, 199, 319, 3, 0xFFFFFF, 320}, {4, 10, 20, 2, 0xFF55FF, 320}, {4, 10, 21, 3, 0xFFFFFF, 320},
+        {6, 0, 639, 1, 0xFFFFFF, 640},  {6, 199, 0, 0, 0x000000, 640},
+    };
+    for (auto c : cases) {
+        draw_screen(c.mode, {{c.row, c.column, c.colour}});
+        int width = 0, height = 0;
+        ASSERT_TRUE(frame_pixels(cga_screen(), rgba, &width, &height)) << c.mode;
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, 200);
+        const uint8_t* pixel = rgba + 4 * (c.row * width + c.column);
+        uint32_t rgb = uint32_t(pixel[0]) << 16 | uint32_t(pixel[1]) << 8 | pixel[2];
+        EXPECT_EQ(rgb, c.rgb) << "mode " << c.mode << " colour " << c.colour;
+        EXPECT_EQ(pixel[3], 255);
+        // The pixel beside it is background.
+        const uint8_t* beside = rgba + 4 * (c.row * width + (c.column == 0 ? 1 : c.column - 1));
+        EXPECT_EQ(beside[0] | beside[1] | beside[2], 0) << "mode " << c.mode;
+    }
+    set_video_mode(2);
+    int width = -1, height = -1;
+    EXPECT_FALSE(frame_pixels(cga_screen(), rgba, &width, &height));
+    EXPECT_EQ(width, -1);
+}
+
+namespace {
+
+// The parts of a frame's cells that show ink, as (part across, part down).
+std::vector<std::pair<int, int>> inked_parts(const std::vector<uint8_t>& patterns, frame_size frame,
+                                             int across, int down) {
+    std::vector<std::pair<int, int>> parts;
+    for (int row = 0; row < frame.rows; ++row)
+        for (int column = 0; column < frame.columns; ++column)
+            for (int bit = 0; bit < across * down; ++bit)
+                if (patterns[size_t(row * frame.columns + column)] >> bit & 1)
+                    parts.push_back({column * across + bit % across, row * down + bit / across});
+    return parts;
+}
+
+}  // namespace
+
+TEST(TerminalView, ATwoColourFrameShowsEveryPixelOfInkWhereItIs) {
+    struct {
+        int mode;
+        frame_size frame;
+        cell_shapes shapes;
+        int across, down;  // parts of a cell
+    } cases[] = {
+        {6, {58, 22}, cell_shapes::quadrants, 2, 2},  // parts of several pixels
+        {5, {58, 22}, cell_shapes::sextants, 2, 3},
+        {4, {26, 10}, cell_shapes::halves, 1, 2},
+        {5, {7, 3}, cell_shapes::blocks, 1, 1},
+        {5, {300, 150}, cell_shapes::sextants, 2, 3},  // parts smaller than a pixel
+        {6, {500, 200}, cell_shapes::halves, 1, 2},
+    };
+    for (auto c : cases) {
+        int width = c.mode == 6 ? 640 : 320, colour = c.mode == 6 ? 1 : 3;
+        int parts_across = c.frame.columns * c.across, parts_down = c.frame.rows * c.down;
+        for (int row : {0, 1, 57, 100, 198, 199}) {
+            for (int column : {0, 1, 2, 161, width / 2, width - 2, width - 1}) {
+                std::string label = "mode " + std::to_string(c.mode) + " frame " +
+                                    std::to_string(c.frame.columns) + "x" + std::to_string(c.frame.rows) +
+                                    " pixel " + std::to_string(row) + "," + std::to_string(column);
+                draw_screen(c.mode, {{row, column, colour}});
+                std::vector<uint8_t> patterns(size_t(c.frame.columns * c.frame.rows), 0xEE);
+                two_colour_frame colours{9, 9};
+                ASSERT_TRUE(two_colour_cells(cga_screen(), c.frame, c.shapes, patterns.data(), &colours))
+                    << label;
+                EXPECT_EQ(colours.ink, colour) << label;
+                EXPECT_EQ(colours.paper, 0) << label;
+                auto parts = inked_parts(patterns, c.frame, c.across, c.down);
+                ASSERT_FALSE(parts.empty()) << label;
+                // Where the pixel's centre falls among the parts, to within a part, or the pixel's
+                // own width in parts where parts are smaller than pixels.
+                double across = (column + 0.5) * parts_across / width,
+                       down = (row + 0.5) * parts_down / 200.0;
+                double room_across = 1 + double(parts_across) / width, room_down = 1 + parts_down / 200.0;
+                for (auto [a, d] : parts) {
+                    EXPECT_LE(std::abs(a + 0.5 - across), room_across) << label << " part " << a << "," << d;
+                    EXPECT_LE(std::abs(d + 0.5 - down), room_down) << label << " part " << a << "," << d;
+                }
+            }
+        }
+    }
+}
+
+TEST(TerminalView, TheInkIsTheLessCommonColourAndAFrameOfMoreColoursIsNotTwoColour) {
+    struct {
+        const char* label;
+        int mode;
+        int background;                  // every pixel but the ones below
+        std::vector<screen_pixel> dots;  // drawn over it
+        bool two_colour;
+        uint8_t ink, paper;
+    } cases[] = {
+        {"a white frame with a black dot", 5, 3, {{10, 20, 0}}, true, 0, 3},
+        {"cyan dots on red", 4, 2, {{10, 20, 1}, {30, 40, 1}}, true, 1, 2},
+        {"blank", 5, 0, {}, true, 0, 0},
+        {"three colours", 5, 0, {{10, 20, 1}, {30, 40, 2}}, false, 0, 0},
+        {"four colours", 4, 0, {{10, 20, 1}, {30, 40, 2}, {50, 60, 3}}, false, 0, 0},
+    };
+    frame_size frame{40, 20};
+    for (const auto& c : cases) {
+        cga_use_process_memory();
+        set_video_mode(int16_t(c.mode));
+        for (int row = 0; row < 200 && c.background != 0; ++row)
+            for (int column = 0; column < 320; ++column)
+                plot_pixel(int16_t(row), int16_t(column), int16_t(c.background));
+        for (const screen_pixel& dot : c.dots)
+            plot_pixel(int16_t(dot.row), int16_t(dot.column), int16_t(dot.colour));
+        std::vector<uint8_t> patterns(size_t(frame.columns * frame.rows));
+        two_colour_frame colours{9, 9};
+        ASSERT_EQ(two_colour_cells(cga_screen(), frame, cell_shapes::quadrants, patterns.data(), &colours),
+                  c.two_colour)
+            << c.label;
+        if (!c.two_colour) continue;
+        EXPECT_EQ(colours.ink, c.ink) << c.label;
+        EXPECT_EQ(colours.paper, c.paper) << c.label;
+        EXPECT_EQ(inked_parts(patterns, frame, 2, 2).size(), c.dots.size()) << c.label;
+    }
+    // Half and half: the higher colour number is the ink.
+    cga_use_process_memory();
+    set_video_mode(4);
+    for (int row = 0; row < 200; ++row)
+        for (int column = 0; column < 320; ++column)
+            plot_pixel(int16_t(row), int16_t(column), column < 160 ? 1 : 2);
+    std::vector<uint8_t> patterns(size_t(frame.columns * frame.rows));
+    two_colour_frame colours{9, 9};
+    ASSERT_TRUE(two_colour_cells(cga_screen(), frame, cell_shapes::quadrants, patterns.data(), &colours));
+    EXPECT_EQ(colours.ink, 2);
+    EXPECT_EQ(colours.paper, 1);
+    // A text mode has no frame of its own.
+    set_video_mode(2);
+    EXPECT_FALSE(two_colour_cells(cga_screen(), frame, cell_shapes::quadrants, patterns.data(), &colours));
+}
+
+TEST(TerminalView, EachPatternOfACellHasItsOwnSymbol) {
+    struct {
+        cell_shapes shapes;
+        int patterns;
+    } sets[] = {{cell_shapes::sextants, 64},
+                {cell_shapes::quadrants, 16},
+                {cell_shapes::halves, 4},
+                {cell_shapes::blocks, 2}};
+    for (auto set : sets) {
+        std::set<uint32_t> symbols;
+        for (int pattern = 0; pattern < set.patterns; ++pattern)
+            symbols.insert(cell_symbol(set.shapes, unsigned(pattern)));
+        EXPECT_EQ(int(symbols.size()), set.patterns);
+        EXPECT_EQ(cell_symbol(set.shapes, 0), uint32_t(' '));
+    }
+    // The sextants run in the order of their patterns (bit 0 the top left part, bit 5 the bottom
+    // right one), without the four that older block characters have.
+    struct {
+        unsigned pattern;
+        uint32_t symbol;
+    } sextants[] = {
+        {0x01, 0x1FB00}, {0x14, 0x1FB13}, {0x15, 0x258C},  {0x16, 0x1FB14}, {0x29, 0x1FB27},
+        {0x2A, 0x2590},  {0x2B, 0x1FB28}, {0x3E, 0x1FB3B}, {0x3F, 0x2588},
+    };
+    for (auto s : sextants) EXPECT_EQ(cell_symbol(cell_shapes::sextants, s.pattern), s.symbol) << s.pattern;
+    EXPECT_EQ(cell_symbol(cell_shapes::quadrants, 0x9), 0x259A);  // upper left and lower right
+    EXPECT_EQ(cell_symbol(cell_shapes::halves, 0x2), 0x2584);     // lower half
+    EXPECT_EQ(cell_symbol(cell_shapes::blocks, 0x1), uint32_t('#'));
+}
+
+TEST(TerminalView, PartsSmallerThanAPixelShowThePixelUnderThem) {
+    // A box of ink, 10 x 10 pixels, in parts of about half a pixel: every part over it is ink.
+    screen_pixel box[100];
+    for (int i = 0; i < 100; ++i) box[i] = {50 + i / 10, 100 + i % 10, 3};
+    cga_use_process_memory();
+    set_video_mode(5);
+    for (const screen_pixel& p : box) plot_pixel(int16_t(p.row), int16_t(p.column), int16_t(p.colour));
+    frame_size frame{300, 150};
+    std::vector<uint8_t> patterns(size_t(frame.columns * frame.rows));
+    two_colour_frame colours;
+    ASSERT_TRUE(two_colour_cells(cga_screen(), frame, cell_shapes::sextants, patterns.data(), &colours));
+    int inside = 0, inked_inside = 0, inked_outside = 0;
+    for (auto [across, down] : inked_parts(patterns, frame, 2, 3)) {
+        double column = (across + 0.5) * 320 / 600, row = (down + 0.5) * 200 / 450;
+        (column >= 100 && column < 110 && row >= 50 && row < 60 ? inked_inside : inked_outside) += 1;
+    }
+    for (int down = 0; down < 450; ++down)
+        for (int across = 0; across < 600; ++across) {
+            double column = (across + 0.5) * 320 / 600, row = (down + 0.5) * 200 / 450;
+            inside += column >= 100 && column < 110 && row >= 50 && row < 60;
+        }
+    EXPECT_EQ(inked_inside, inside);
+    EXPECT_EQ(inked_outside, 0);
+}
+
+TEST(TerminalView, AFrameLargerThanAnyTerminalIsNotDrawn) {
+    std::string variables[] = {"TERM=xterm", "LANG=C.UTF-8"};
+    char* environment[] = {variables[0].data(), variables[1].data(), nullptr};
+    draw_screen(5, {{10, 20, 3}});
+    struct {
+        view_choice choice;
+        frame_size frame;
+        int cell_width, cell_height;
+        bool drawn;
+    } cases[] = {
+        {view_choice::symbols, {100, 38}, 10, 20, true},
+        {view_choice::symbols, {65535, 24575}, 10, 20, false},  // the cells of a 65535 x 65535 terminal
+        {view_choice::sixels, {100, 38}, 10, 20, true},
+        {view_choice::sixels, {100, 38}, 655, 1724, false},  // cells of a terminal's own pixel size
+    };
+    for (auto c : cases) {
+        terminal_renderer renderer = make_terminal_renderer(environment, c.choice);
+        EXPECT_EQ(!render_frame(renderer, cga_screen(), c.frame, c.cell_width, c.cell_height).empty(),
+                  c.drawn)
+            << c.frame.columns << "x" << c.frame.rows;
+        chafa_term_info_unref(renderer.sequences);
+    }
+}

@@ -1,0 +1,58 @@
+"""One program on a pseudo-terminal of a fixed size, and every byte that it writes there: for the
+sequences that no terminal keeps on its screen (pictures in sixel, kitty or iTerm2 form).
+
+    written, status = raw_terminal.run([program, file], {"TERM": "xterm"}, answer=b"\\n")
+
+The program gets exactly the environment given. When answer is set, it is typed once the program
+has written "Press return: "; every wait has a time limit.
+"""
+
+import fcntl
+import os
+import pty
+import select
+import struct
+import subprocess
+import termios
+import time
+
+WAIT_SECONDS = 15
+PROMPT = b"Press return: "
+
+
+def run(command, environment, columns=80, rows=24, answer=b"\n"):
+    """What the program wrote (standard output and standard error, as on a terminal) and its exit
+    status."""
+    controller, terminal = pty.openpty()
+    fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+    try:
+        process = subprocess.Popen(command, stdin=terminal, stdout=terminal, stderr=terminal,
+                                   env=environment, start_new_session=True)
+    finally:
+        os.close(terminal)
+    written = bytearray()
+    answered = answer is None
+    deadline = time.monotonic() + WAIT_SECONDS
+    try:
+        while True:
+            remaining = deadline - time.monotonic()
+            ready, _, _ = select.select([controller], [], [], max(0.0, remaining))
+            if not ready:
+                raise AssertionError(f"{command} did not end within {WAIT_SECONDS} s; it wrote at the end:"
+                                     f" {bytes(written[-200:])!r}")
+            try:
+                data = os.read(controller, 65536)
+            except OSError:  # the program has ended and the terminal is closed
+                break
+            if not data:
+                break
+            written.extend(data)
+            if not answered and PROMPT in written[-len(data) - len(PROMPT):]:
+                os.write(controller, answer)
+                answered = True
+        return bytes(written), process.wait(timeout=WAIT_SECONDS)
+    finally:
+        os.close(controller)
+        if process.poll() is None:
+            process.kill()
+            process.wait()

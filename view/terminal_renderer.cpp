@@ -1,0 +1,477 @@
+#include "view/terminal_renderer.hpp"
+
+#include <chafa.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+
+#include <initializer_list>
+#include <vector>
+
+namespace {
+
+// The view's palette, 0xRRGGBB by colour number: the adapter's bright colours, with colour 3
+// white in both four-colour modes, and white on black in mode 6.
+constexpr uint32_t mode_4_colours[4] = {0x000000, 0x55FFFF, 0xFF55FF, 0xFFFFFF};
+constexpr uint32_t mode_5_colours[4] = {0x000000, 0x55FFFF, 0xFF5555, 0xFFFFFF};
+constexpr uint32_t mode_6_colours[2] = {0x000000, 0xFFFFFF};
+
+uint8_t pixels[frame_pixels_room];
+uint8_t colour_numbers[640 * 200];
+
+// Frames larger than any terminal shows (sizes that a program can set on a pseudo-terminal) are
+// not drawn: they would take more memory and time than a picture is worth.
+constexpr long most_cells = 1L << 21;
+constexpr long most_pixels = 1L << 25;
+
+const uint32_t* palette_of(uint8_t mode) {
+    return mode == 4 ? mode_4_colours : mode == 5 ? mode_5_colours : mode_6_colours;
+}
+
+// The value of a variable in the environment; nullptr when it is not there.
+const char* value_of(char** environment, const char* name) {
+    size_t length = strlen(name);
+    for (char** entry = environment; entry && *entry; ++entry)
+        if (strncmp(*entry, name, length) == 0 && (*entry)[length] == '=') return *entry + length + 1;
+    return nullptr;
+}
+
+bool environment_says_utf8(char** environment) {
+    // The locale's character set comes from the first of these that is set and not empty.
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = value_of(environment, name);
+        if (!value || !*value) continue;
+        return strcasestr(value, "utf-8") != nullptr || strcasestr(value, "utf8") != nullptr;
+    }
+    return false;
+}
+
+cell_shapes shapes_of(char** environment, bool unicode) {
+    if (!unicode) return cell_shapes::blocks;
+    const char* term = value_of(environment, "TERM");
+    if (!term) return cell_shapes::quadrants;
+    if (strncmp(term, "linux", 5) == 0) return cell_shapes::halves;
+    if (strcmp(term, "xterm-kitty") == 0) return cell_shapes::sextants;
+    // VTE's own TERM: a terminal started from a VTE terminal inherits VTE_VERSION, not this.
+    const char* vte = value_of(environment, "VTE_VERSION");
+    if (vte && atoi(vte) >= 7000 && strcmp(term, "xterm-256color") == 0) return cell_shapes::sextants;
+    return cell_shapes::quadrants;
+}
+
+terminal_graphics graphics_of(ChafaTermInfo* info, char** environment) {
+    terminal_graphics found;
+    if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))
+        found.protocol = picture_protocol::kitty;
+    else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_ITERM2_IMAGE))
+        found.protocol = picture_protocol::iterm2;
+    else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS))
+        found.protocol = picture_protocol::sixels;
+    else
+        found.protocol = picture_protocol::symbols;
+    if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT))
+        found.colours = terminal_colours::direct;
+    else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_256))
+        found.colours = terminal_colours::indexed_240;  // the 16 below 240 are themed differently
+    else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_16))
+        found.colours = terminal_colours::indexed_16;
+    else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_8))
+        found.colours = terminal_colours::indexed_8;
+    else
+        found.colours = terminal_colours::none;
+    found.unicode = environment_says_utf8(environment);
+    found.shapes = shapes_of(environment, found.unicode);
+    return found;
+}
+
+ChafaPixelMode pixel_mode(picture_protocol protocol) {
+    switch (protocol) {
+        case picture_protocol::sixels:
+            return CHAFA_PIXEL_MODE_SIXELS;
+        case picture_protocol::kitty:
+            return CHAFA_PIXEL_MODE_KITTY;
+        case picture_protocol::iterm2:
+            return CHAFA_PIXEL_MODE_ITERM2;
+        default:
+            return CHAFA_PIXEL_MODE_SYMBOLS;
+    }
+}
+
+ChafaCanvasMode canvas_mode(terminal_colours colours) {
+    switch (colours) {
+        case terminal_colours::direct:
+            return CHAFA_CANVAS_MODE_TRUECOLOR;
+        case terminal_colours::indexed_240:
+            return CHAFA_CANVAS_MODE_INDEXED_240;
+        case terminal_colours::indexed_16:
+            return CHAFA_CANVAS_MODE_INDEXED_16;
+        case terminal_colours::indexed_8:
+            return CHAFA_CANVAS_MODE_INDEXED_8;
+        default:
+            return CHAFA_CANVAS_MODE_FGBG;
+    }
+}
+
+// A cell's parts across and down.
+struct cell_grid {
+    int across, down;
+};
+
+cell_grid grid_of(cell_shapes shapes) {
+    switch (shapes) {
+        case cell_shapes::sextants:
+            return {2, 3};
+        case cell_shapes::quadrants:
+            return {2, 2};
+        case cell_shapes::halves:
+            return {1, 2};
+        default:
+            return {1, 1};
+    }
+}
+
+// A line of `pixels` pixels cut into `parts` equal parts: part i holds the pixels from first[i]
+// to before end[i], those whose centres lie in it; a part in which no pixel is centred (a part
+// smaller than a pixel) holds the pixel under its own centre.
+void cut(int pixels, int parts, std::vector<int>& first, std::vector<int>& end) {
+    first.resize(size_t(parts));
+    end.resize(size_t(parts));
+    // Pixel x is centred in part i when i <= (2x + 1) * parts / (2 * pixels) < i + 1.
+    auto first_centred = [&](long part) { return int((2 * part * pixels + parts - 1) / (2L * parts)); };
+    for (int part = 0; part < parts; ++part) {
+        first[size_t(part)] = first_centred(part);
+        end[size_t(part)] = first_centred(part + 1);
+        if (first[size_t(part)] == end[size_t(part)]) {
+            first[size_t(part)] = int((2L * part + 1) * pixels / (2L * parts));
+            end[size_t(part)] = first[size_t(part)] + 1;
+        }
+    }
+}
+
+// The sequence that sets the terminal's foreground and background to two pens, as libchafa
+// chose them for the terminal's colours.
+std::string pens_sequence(const terminal_renderer& renderer, uint32_t foreground, uint32_t background) {
+    char sequence[CHAFA_TERM_SEQ_LENGTH_MAX + 1];
+    char* end = sequence;
+    ChafaTermInfo* info = renderer.sequences;
+    switch (renderer.graphics.colours) {
+        case terminal_colours::direct:
+            end = chafa_term_info_emit_set_color_fgbg_direct(
+                info, sequence, uint8_t(foreground >> 16), uint8_t(foreground >> 8), uint8_t(foreground),
+                uint8_t(background >> 16), uint8_t(background >> 8), uint8_t(background));
+            break;
+        case terminal_colours::indexed_240:
+            end = chafa_term_info_emit_set_color_fgbg_256(info, sequence, uint8_t(foreground),
+                                                          uint8_t(background));
+            break;
+        case terminal_colours::indexed_16:
+            end = chafa_term_info_emit_set_color_fgbg_16(info, sequence, uint8_t(foreground),
+                                                         uint8_t(background));
+            break;
+        case terminal_colours::indexed_8:
+            end = chafa_term_info_emit_set_color_fgbg_8(info, sequence, uint8_t(foreground),
+                                                        uint8_t(background));
+            break;
+        default:
+            break;
+    }
+    return std::string(sequence, end);
+}
+
+// The frame of two colours, as two_colour_cells has it, laid out as libchafa prints a canvas
+// (with colours, attributes reset at the start and at the end of every row): the ink as foreground, the paper
+// as background, and a cell all of ink as a space on ink where the terminal has colours. Written
+// here, cell by cell: libchafa would first match its symbols to a drawing, thousands of times
+// the work.
+std::string print_two_colours(const terminal_renderer& renderer, const cga_state* state, frame_size frame,
+                              const uint8_t* patterns, two_colour_frame colours) {
+    const uint32_t* palette = palette_of(state->mode);
+    uint32_t ink = palette[colours.ink], paper = palette[colours.paper];
+    bool colourless = renderer.graphics.colours == terminal_colours::none;
+    // The pens of the two colours: libchafa's choice, as its canvas of one cell makes it.
+    ChafaCanvasConfig* config = chafa_canvas_config_new();
+    chafa_canvas_config_set_geometry(config, 1, 1);
+    chafa_canvas_config_set_canvas_mode(config, canvas_mode(renderer.graphics.colours));
+    ChafaCanvas* canvas = chafa_canvas_new(config);
+    int ink_pen = 0, paper_pen = 0;
+    if (canvas) {
+        const uint8_t paper_pixel[4] = {uint8_t(paper >> 16), uint8_t(paper >> 8), uint8_t(paper), 255};
+        chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, paper_pixel, 1, 1, 4);
+        chafa_canvas_set_colors_at(canvas, 0, 0, int(ink), int(paper));
+        chafa_canvas_get_raw_colors_at(canvas, 0, 0, &ink_pen, &paper_pen);
+        chafa_canvas_unref(canvas);
+    }
+    chafa_canvas_config_unref(config);
+    const std::string symbol_pens =
+        colourless ? "" : pens_sequence(renderer, uint32_t(ink_pen), uint32_t(paper_pen));
+    const std::string all_ink_pens =
+        colourless ? "" : pens_sequence(renderer, uint32_t(paper_pen), uint32_t(ink_pen));
+
+    cell_grid grid = grid_of(renderer.graphics.shapes);
+    unsigned all_ink = (1u << (grid.across * grid.down)) - 1;
+    const char* reset = colourless ? "" : "\033[0m";
+    std::string text = reset;
+    for (int row = 0; row < frame.rows; ++row) {
+        const std::string* pens = nullptr;
+        for (int column = 0; column < frame.columns; ++column) {
+            unsigned pattern = patterns[row * frame.columns + column];
+            bool space_on_ink = pattern == all_ink && !colourless;
+            const std::string* wanted = space_on_ink ? &all_ink_pens : &symbol_pens;
+            if (wanted != pens) text += *wanted;
+            pens = wanted;
+            char utf8[8];
+            int length =
+                g_unichar_to_utf8(space_on_ink ? ' ' : cell_symbol(renderer.graphics.shapes, pattern), utf8);
+            text.append(utf8, size_t(length));
+        }
+        text += reset;
+        if (row + 1 < frame.rows) text += '\n';
+    }
+    return text;
+}
+
+// The picture in libchafa's canvas for the terminal: in symbols in the palette's colours, or in
+// the terminal's graphics protocol.
+std::string chafa_picture(const terminal_renderer& renderer, frame_size frame, int cell_width,
+                          int cell_height, const uint8_t* rgba, int width, int height) {
+    const terminal_graphics& graphics = renderer.graphics;
+    ChafaCanvasConfig* config = chafa_canvas_config_new();
+    chafa_canvas_config_set_geometry(config, frame.columns, frame.rows);
+    chafa_canvas_config_set_cell_geometry(config, cell_width, cell_height);
+    chafa_canvas_config_set_pixel_mode(config, pixel_mode(graphics.protocol));
+    chafa_canvas_config_set_canvas_mode(config, canvas_mode(graphics.colours));
+    // The colours are the palette's, exactly: no dithering, no contrast or saturation boost.
+    chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
+    chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
+    ChafaSymbolMap* symbols = chafa_symbol_map_new();
+    chafa_symbol_map_add_by_tags(
+        symbols, graphics.unicode ? ChafaSymbolTags(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID |
+                                                    CHAFA_SYMBOL_TAG_BLOCK)
+                                  : CHAFA_SYMBOL_TAG_ASCII);
+    chafa_canvas_config_set_symbol_map(config, symbols);
+    ChafaCanvas* canvas = chafa_canvas_new(config);
+    std::string text;
+    if (canvas) {
+        chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba, width, height, width * 4);
+        GString* printed = chafa_canvas_print(canvas, renderer.sequences);
+        text.assign(printed->str, printed->len);
+        g_string_free(printed, TRUE);
+        chafa_canvas_unref(canvas);
+    }
+    chafa_symbol_map_unref(symbols);
+    chafa_canvas_config_unref(config);
+    return text;
+}
+
+// The picture in the kitty graphics protocol, shown over the frame's cells: its 32-bit pixels in
+// base64, in pieces of at most 4096 characters, each but the last marked m=1.
+std::string kitty_picture(const uint8_t* rgba, int width, int height, frame_size frame) {
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    char control[96];
+    snprintf(control, sizeof control, "\033_Ga=T,f=32,s=%d,v=%d,c=%d,r=%d,m=1\033\\", width, height,
+             frame.columns, frame.rows);
+    std::string text = control;
+    size_t size = size_t(width) * size_t(height) * 4;
+    constexpr size_t piece = 3072;  // bytes: 4096 characters of base64
+    for (size_t start = 0; start < size; start += piece) {
+        size_t end = start + piece < size ? start + piece : size;
+        text += end < size ? "\033_Gm=1;" : "\033_Gm=0;";
+        for (size_t i = start; i < end; i += 3) {
+            uint32_t bits = uint32_t(rgba[i]) << 16;
+            if (i + 1 < end) bits |= uint32_t(rgba[i + 1]) << 8;
+            if (i + 2 < end) bits |= rgba[i + 2];
+            text += digits[bits >> 18 & 63];
+            text += digits[bits >> 12 & 63];
+            text += i + 1 < end ? digits[bits >> 6 & 63] : '=';
+            text += i + 2 < end ? digits[bits & 63] : '=';
+        }
+        text += "\033\\";
+    }
+    return text;
+}
+
+}  // namespace
+
+terminal_graphics detect_terminal_graphics(char** environment) {
+    ChafaTermInfo* info = chafa_term_db_detect(chafa_term_db_get_default(), environment);
+    terminal_graphics found = graphics_of(info, environment);
+    chafa_term_info_unref(info);
+    return found;
+}
+
+bool view_named(const char* name, view_choice* choice) {
+    static const struct {
+        const char* name;
+        view_choice choice;
+    } names[] = {
+        {"sixel", view_choice::sixels},    {"kitty", view_choice::kitty}, {"iterm", view_choice::iterm2},
+        {"symbols", view_choice::symbols}, {"none", view_choice::none},
+    };
+    for (const auto& known : names) {
+        if (strcmp(name, known.name) == 0) {
+            *choice = known.choice;
+            return true;
+        }
+    }
+    return false;
+}
+
+terminal_renderer make_terminal_renderer(char** environment, view_choice choice) {
+    ChafaTermInfo* info = chafa_term_db_detect(chafa_term_db_get_default(), environment);
+    terminal_graphics graphics = graphics_of(info, environment);
+    if (choice == view_choice::sixels || choice == view_choice::kitty || choice == view_choice::iterm2) {
+        graphics.protocol = choice == view_choice::sixels  ? picture_protocol::sixels
+                            : choice == view_choice::kitty ? picture_protocol::kitty
+                                                           : picture_protocol::iterm2;
+        // The protocol's sequences, where the database does not give this terminal them; a
+        // terminal that takes pictures takes colours in them.
+        ChafaTermInfo* every_sequence = chafa_term_db_get_fallback_info(chafa_term_db_get_default());
+        chafa_term_info_supplement(info, every_sequence);
+        chafa_term_info_unref(every_sequence);
+        if (graphics.colours == terminal_colours::none) graphics.colours = terminal_colours::direct;
+    } else if (choice == view_choice::symbols) {
+        graphics.protocol = picture_protocol::symbols;
+    }
+    // The frame is small; one thread draws it, so the view's own thread is the only one added.
+    chafa_set_n_threads(1);
+    return {graphics, info};
+}
+
+frame_size fit_frame(int terminal_columns, int terminal_rows, int cell_width, int cell_height) {
+    int rows_free = terminal_rows - 2;
+    if (terminal_columns < 1 || rows_free < 1 || cell_width < 1 || cell_height < 1) return {0, 0};
+    // columns * cell_width : rows * cell_height = 4 : 3, as wide as the height allows.
+    long widest = long(rows_free) * cell_height * 4 / (3L * cell_width);
+    int columns = widest < terminal_columns ? int(widest) : terminal_columns;
+    if (columns < 1) return {0, 0};
+    int rows = int((long(columns) * cell_width * 3 + 2L * cell_height) / (4L * cell_height));
+    if (rows < 1) rows = 1;
+    if (rows > rows_free) rows = rows_free;
+    return {columns, rows};
+}
+
+bool frame_pixels(const cga_state* state, uint8_t* rgba, int* width, int* height) {
+    int columns = cga_raster_width(state->mode);
+    if (columns == 0) return false;
+    const uint32_t* colours = palette_of(state->mode);
+    for (int row = 0; row < cga_raster_height; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            uint32_t colour = colours[cga_pixel(state, uint16_t(row), uint16_t(column))];
+            uint8_t* pixel = rgba + 4 * (row * columns + column);
+            pixel[0] = uint8_t(colour >> 16);
+            pixel[1] = uint8_t(colour >> 8);
+            pixel[2] = uint8_t(colour);
+            pixel[3] = 255;
+        }
+    }
+    *width = columns;
+    *height = cga_raster_height;
+    return true;
+}
+
+bool two_colour_cells(const cga_state* state, frame_size frame, cell_shapes shapes, uint8_t* patterns,
+                      two_colour_frame* colours) {
+    int width = cga_raster_width(state->mode);
+    if (width == 0 || frame.columns < 1 || frame.rows < 1) return false;
+    int height = cga_raster_height;
+    long count[4] = {};
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            uint8_t colour = cga_pixel(state, uint16_t(row), uint16_t(column));
+            colour_numbers[row * width + column] = colour;
+            ++count[colour];
+        }
+    }
+    int present[4], found = 0;
+    for (int colour = 0; colour < 4; ++colour)
+        if (count[colour] > 0) present[found++] = colour;
+    if (found > 2) return false;
+    bool has_ink = found == 2;
+    uint8_t ink = uint8_t(present[0]), paper = uint8_t(present[0]);
+    if (has_ink) {
+        bool first_is_ink = count[present[0]] < count[present[1]];
+        ink = uint8_t(first_is_ink ? present[0] : present[1]);
+        paper = uint8_t(first_is_ink ? present[1] : present[0]);
+    }
+    *colours = {ink, paper};
+
+    cell_grid grid = grid_of(shapes);
+    memset(patterns, 0, size_t(frame.columns) * size_t(frame.rows));
+    if (!has_ink) return true;
+    int parts_across = frame.columns * grid.across, parts_down = frame.rows * grid.down;
+    std::vector<int> first_column, end_column, first_row, end_row;
+    cut(width, parts_across, first_column, end_column);
+    cut(height, parts_down, first_row, end_row);
+    for (int down = 0; down < parts_down; ++down) {
+        for (int across = 0; across < parts_across; ++across) {
+            bool inked = false;
+            for (int row = first_row[size_t(down)]; row < end_row[size_t(down)] && !inked; ++row)
+                for (int column = first_column[size_t(across)]; column < end_column[size_t(across)] && !inked;
+                     ++column)
+                    inked = colour_numbers[row * width + column] == ink;
+            if (inked)
+                patterns[(down / grid.down) * frame.columns + across / grid.across] |=
+                    uint8_t(1u << ((down % grid.down) * grid.across + across % grid.across));
+        }
+    }
+    return true;
+}
+
+uint32_t cell_symbol(cell_shapes shapes, unsigned pattern) {
+    // Bits: the parts row by row from the top left.
+    static const uint32_t quadrants[16] = {' ',    0x2598, 0x259D, 0x2580, 0x2596, 0x258C, 0x259E, 0x259B,
+                                           0x2597, 0x259A, 0x2590, 0x259C, 0x2584, 0x2599, 0x259F, 0x2588};
+    static const uint32_t halves[4] = {' ', 0x2580, 0x2584, 0x2588};
+    switch (shapes) {
+        case cell_shapes::sextants:
+            // U+1FB00 on are the sextants in the order of their patterns, without the four that
+            // older characters have: none, the left half, the right half, all.
+            if (pattern == 0) return ' ';
+            if (pattern == 0x15) return 0x258C;
+            if (pattern == 0x2A) return 0x2590;
+            if (pattern == 0x3F) return 0x2588;
+            return 0x1FB00 + pattern - 1 - (pattern > 0x15) - (pattern > 0x2A);
+        case cell_shapes::quadrants:
+            return quadrants[pattern & 15];
+        case cell_shapes::halves:
+            return halves[pattern & 3];
+        default:
+            return pattern & 1 ? '#' : ' ';
+    }
+}
+
+std::string render_frame(const terminal_renderer& renderer, const cga_state* state, frame_size frame,
+                         int cell_width, int cell_height) {
+    picture_protocol protocol = renderer.graphics.protocol;
+    if (long(frame.columns) * frame.rows > most_cells) return {};
+    if (protocol == picture_protocol::symbols) {
+        std::vector<uint8_t> patterns(size_t(frame.columns) * size_t(frame.rows));
+        two_colour_frame colours;
+        if (two_colour_cells(state, frame, renderer.graphics.shapes, patterns.data(), &colours))
+            return print_two_colours(renderer, state, frame, patterns.data(), colours);
+    }
+    int width, height;
+    if (!frame_pixels(state, pixels, &width, &height)) {
+        width = 320;
+        height = 200;
+        for (int i = 0; i < width * height; ++i) memcpy(pixels + 4 * i, "\0\0\0\xff", 4);
+    }
+    if (protocol == picture_protocol::symbols)
+        return chafa_picture(renderer, frame, cell_width, cell_height, pixels, width, height);
+    // In pixels: the picture at the size that the terminal shows it, each pixel the frame's pixel
+    // under it. libchafa's own scaling would blend neighbouring pixels into colours between them,
+    // and it leaves every 128th column of a kitty picture a little transparent.
+    int sent_width = frame.columns * cell_width, sent_height = frame.rows * cell_height;
+    if (protocol == picture_protocol::sixels) sent_height -= sent_height % 6;  // whole bands of sixels
+    if (long(sent_width) * sent_height > most_pixels) return {};
+    std::vector<uint8_t> sent(size_t(sent_width) * size_t(sent_height) * 4);
+    for (int row = 0; row < sent_height; ++row) {
+        const uint8_t* source = pixels + size_t(row * height / sent_height) * size_t(width) * 4;
+        for (int column = 0; column < sent_width; ++column)
+            memcpy(&sent[(size_t(row) * size_t(sent_width) + size_t(column)) * 4],
+                   source + size_t(column * width / sent_width) * 4, 4);
+    }
+    if (protocol == picture_protocol::kitty)
+        return kitty_picture(sent.data(), sent_width, sent_height, frame);
+    return chafa_picture(renderer, frame, cell_width, cell_height, sent.data(), sent_width, sent_height);
+}

@@ -1,0 +1,375 @@
+#include "view/terminal_session.hpp"
+
+#include <errno.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+
+#include "bios/host/cga_model.hpp"
+#include "view/terminal_renderer.hpp"
+
+extern char** environ;
+
+namespace {
+
+constexpr int terminal = 1;  // standard output
+
+constexpr char enter_alternate_screen[] = "\033[?1049h";
+// Attributes reset and the cursor shown before the main screen comes back: the terminal as it
+// was before the first graphics mode.
+constexpr char leave_alternate_screen[] = "\033[0m\033[?25h\033[?1049l";
+// Ends a picture string (sixel, kitty, iTerm2) that was cut off half-way; elsewhere ignored.
+constexpr char string_terminator[] = "\033\\";
+constexpr char kitty_delete_pictures[] = "\033_Ga=d\033\\";
+constexpr char hide_cursor[] = "\033[?25l";
+constexpr char show_cursor[] = "\033[?25h";
+
+// Without the cell size from the terminal, a cell is taken as twice as high as it is wide.
+constexpr int usual_cell_width = 10;
+constexpr int usual_cell_height = 20;
+
+constexpr long watch_interval_ns = 40'000'000;
+constexpr int text_line_room = 256;
+
+// The signals that the view thread takes while the frame is shown, where they have their default
+// action. SIGWINCH is also how the program's thread wakes the view thread to end it.
+constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// One session: from a graphics mode set to the next text mode set, the terminal is the view's.
+struct terminal_session {
+    // The program's thread only.
+    bool active = false;
+    bool exit_hook_set = false;
+    view_choice choice = view_choice::detected;  // what CGA_VIEW names
+    bool renderer_made = false;
+    terminal_renderer renderer{};
+    sigset_t taken_signals{};
+    sigset_t program_mask{};
+    FILE* program_stdout = nullptr;
+    pthread_t watcher{};
+    std::atomic<bool> stopping{false};
+
+    // Everything below is guarded by lock: the program's thread (in int86 and in the stdout
+    // stream) and the view thread take turns at the terminal.
+    pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+    bool shown = false;   // the alternate screen is on
+    bool broken = false;  // the terminal has stopped taking output: draw no more
+    cga_state drawn{};    // the screen as it was last drawn
+    int drawn_columns = 0, drawn_rows = 0;
+    int text_row = 0;                  // of the terminal, from 0: the line below the frame
+    int text_column = 0;               // the cursor's column, where the text line's text starts
+    char text_line[text_line_room]{};  // what the program wrote there since
+    int text_length = 0;
+};
+
+// Constant-initialized, so that the view's start with the program finds it ready.
+constinit terminal_session session;
+
+bool write_all(const char* bytes, size_t size) {
+    while (size > 0) {
+        ssize_t done = write(terminal, bytes, size);
+        if (done > 0) {
+            bytes += done;
+            size -= size_t(done);
+        } else if (done < 0 && errno == EAGAIN) {
+            pollfd ready = {terminal, POLLOUT, 0};
+            poll(&ready, 1, -1);
+        } else if (!(done < 0 && errno == EINTR)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool write_text(const char* text) { return write_all(text, strlen(text)); }
+
+void terminal_size(int* columns, int* rows, int* cell_width, int* cell_height) {
+    winsize size;
+    memset(&size, 0, sizeof size);
+    if (ioctl(terminal, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+        size.ws_col = 80;
+        size.ws_row = 24;
+        size.ws_xpixel = size.ws_ypixel = 0;
+    }
+    *columns = size.ws_col;
+    *rows = size.ws_row;
+    if (size.ws_xpixel >= size.ws_col && size.ws_ypixel >= size.ws_row) {
+        *cell_width = size.ws_xpixel / size.ws_col;
+        *cell_height = size.ws_ypixel / size.ws_row;
+    } else {
+        *cell_width = usual_cell_width;
+        *cell_height = usual_cell_height;
+    }
+}
+
+// Draws the frame at the top. A whole drawing (and any drawing after the terminal's size has
+// changed) clears the terminal first and writes the text line again below the frame, leaving the
+// cursor after its text; otherwise the cursor and the text line stay as they are. Lock held.
+void draw(bool whole) {
+    terminal_session& s = session;
+    if (s.broken) return;
+    int columns, rows, cell_width, cell_height;
+    terminal_size(&columns, &rows, &cell_width, &cell_height);
+    if (columns != s.drawn_columns || rows != s.drawn_rows) whole = true;
+    frame_size frame = fit_frame(columns, rows, cell_width, cell_height);
+    memcpy(&s.drawn, cga_screen(), sizeof s.drawn);
+    std::string picture;
+    if (frame.columns > 0) picture = render_frame(s.renderer, &s.drawn, frame, cell_width, cell_height);
+    s.text_row = frame.rows < rows ? frame.rows : rows - 1;
+    s.drawn_columns = columns;
+    s.drawn_rows = rows;
+
+    bool written = write_text(hide_cursor);
+    if (written && s.renderer.graphics.protocol == picture_protocol::kitty)
+        written = write_text(kitty_delete_pictures);
+    if (written) written = write_text(whole ? "\033[H\033[2J" : "\0337\033[H");
+    if (written) written = write_all(picture.data(), picture.size());
+    if (whole) {
+        char position[32];
+        snprintf(position, sizeof position, "\033[%d;%dH", s.text_row + 1,
+                 (s.text_column < columns ? s.text_column : columns - 1) + 1);
+        if (written) written = write_text(position) && write_all(s.text_line, size_t(s.text_length));
+    } else if (written) {
+        written = write_text("\0338");
+    }
+    if (written) written = write_text(show_cursor);
+    if (!written) s.broken = true;
+}
+
+bool frame_is_stale() {
+    const cga_state* now = cga_screen();
+    const cga_state& drawn = session.drawn;
+    return now->changes != drawn.changes &&
+           (now->mode != drawn.mode || memcmp(now->memory, drawn.memory, sizeof drawn.memory) != 0);
+}
+
+void place_cursor_on_text_line() {
+    terminal_session& s = session;
+    if (s.broken) return;
+    char position[32];
+    int column = s.text_column < s.drawn_columns ? s.text_column : s.drawn_columns - 1;
+    snprintf(position, sizeof position, "\033[%d;%dH", s.text_row + 1, column + 1);
+    if (!write_text(position)) s.broken = true;
+}
+
+// The stream that stdout is while the frame is shown: the same terminal, in turn with the view,
+// and the text line remembered for a redraw.
+ssize_t text_written(void*, const char* bytes, size_t size) {
+    terminal_session& s = session;
+    pthread_mutex_lock(&s.lock);
+    bool written = write_all(bytes, size);
+    for (size_t i = 0; i < size; ++i) {
+        if (bytes[i] == '\n' || bytes[i] == '\r') {
+            s.text_length = 0;
+            s.text_column = 0;
+        } else if (s.text_length < text_line_room) {
+            s.text_line[s.text_length++] = bytes[i];
+        }
+    }
+    pthread_mutex_unlock(&s.lock);
+    return written ? ssize_t(size) : -1;
+}
+
+// The terminal back for the shell while the program is stopped; the frame again when it goes on.
+void stop_for_job_control() {
+    terminal_session& s = session;
+    pthread_mutex_lock(&s.lock);
+    if (s.shown) write_text(leave_alternate_screen);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
+    raise(SIGTSTP);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    if (s.shown && write_text(enter_alternate_screen)) draw(true);
+    pthread_mutex_unlock(&s.lock);
+}
+
+// The terminal back, then the end that the signal brings. A drawing of the program's thread is
+// waited for, but not for ever: the terminal may have stopped taking output.
+[[noreturn]] void end_by(int signal_number) {
+    timespec deadline;
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    deadline.tv_sec += 1;
+    bool locked = pthread_mutex_timedlock(&session.lock, &deadline) == 0;
+    if (!locked) write_text(string_terminator);
+    if (session.shown || !locked) write_text(leave_alternate_screen);
+    sigset_t ending;
+    sigemptyset(&ending);
+    sigaddset(&ending, signal_number);
+    pthread_sigmask(SIG_UNBLOCK, &ending, nullptr);
+    raise(signal_number);
+    _exit(128 + signal_number);
+}
+
+void* watch(void*) {
+    terminal_session& s = session;
+    sigset_t waited = s.taken_signals;
+    sigaddset(&waited, SIGWINCH);
+    for (;;) {
+        timespec interval = {0, watch_interval_ns};
+        siginfo_t info;
+        int signal_number = sigtimedwait(&waited, &info, &interval);
+        if (s.stopping) return nullptr;
+        if (signal_number == SIGWINCH) {
+            pthread_mutex_lock(&s.lock);
+            if (s.shown) draw(true);
+            pthread_mutex_unlock(&s.lock);
+        } else if (signal_number == SIGTSTP) {
+            stop_for_job_control();
+        } else if (signal_number > 0) {
+            end_by(signal_number);
+        } else if (errno == EAGAIN) {
+            pthread_mutex_lock(&s.lock);
+            if (s.shown && frame_is_stale()) draw(false);
+            pthread_mutex_unlock(&s.lock);
+        }
+    }
+}
+
+bool has_default_action(int signal_number) {
+    struct sigaction action;
+    return sigaction(signal_number, nullptr, &action) == 0 && !(action.sa_flags & SA_SIGINFO) &&
+           action.sa_handler == SIG_DFL;
+}
+
+void end_session();
+
+void end_at_exit() { end_session(); }
+
+// From the program's thread, with stdout flushed: the signals, the view thread, the stream and
+// the alternate screen, in that order. False, with everything as it was, when there can be no
+// view thread.
+bool begin_session() {
+    terminal_session& s = session;
+    if (!s.renderer_made) {
+        s.renderer = make_terminal_renderer(environ, s.choice);
+        s.renderer_made = true;
+    }
+    sigemptyset(&s.taken_signals);
+    for (int signal_number : ending_signals)
+        if (has_default_action(signal_number)) sigaddset(&s.taken_signals, signal_number);
+    if (has_default_action(SIGTSTP)) sigaddset(&s.taken_signals, SIGTSTP);
+    if (has_default_action(SIGWINCH)) sigaddset(&s.taken_signals, SIGWINCH);
+    pthread_sigmask(SIG_BLOCK, &s.taken_signals, &s.program_mask);
+
+    // The view thread takes no signal but those it waits for.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    s.stopping = false;
+    int error = pthread_create(&s.watcher, nullptr, watch, nullptr);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (error != 0) {
+        pthread_sigmask(SIG_SETMASK, &s.program_mask, nullptr);
+        return false;
+    }
+
+    cookie_io_functions_t io = {nullptr, text_written, nullptr, nullptr};
+    FILE* through_view = fopencookie(nullptr, "w", io);
+    if (through_view) {
+        setvbuf(through_view, nullptr, _IOLBF, BUFSIZ);
+        s.program_stdout = stdout;
+        stdout = through_view;
+    }
+
+    pthread_mutex_lock(&s.lock);
+    s.broken = !write_text(enter_alternate_screen);
+    s.shown = true;
+    s.drawn_columns = s.drawn_rows = 0;
+    pthread_mutex_unlock(&s.lock);
+    if (!s.exit_hook_set) s.exit_hook_set = atexit(end_at_exit) == 0;
+    s.active = true;
+    return true;
+}
+
+void end_session() {
+    terminal_session& s = session;
+    if (!s.active) return;
+    // Text written in graphics mode belongs to the alternate screen.
+    fflush(stdout);
+    s.stopping = true;
+    pthread_kill(s.watcher, SIGWINCH);
+    pthread_join(s.watcher, nullptr);
+    pthread_mutex_lock(&s.lock);
+    if (s.shown && !s.broken) write_text(leave_alternate_screen);
+    s.shown = false;
+    pthread_mutex_unlock(&s.lock);
+    if (s.program_stdout) {
+        FILE* through_view = stdout;
+        stdout = s.program_stdout;
+        s.program_stdout = nullptr;
+        fclose(through_view);
+    }
+    // A signal that came since the view thread ended waits here, and now has its effect.
+    pthread_sigmask(SIG_SETMASK, &s.program_mask, nullptr);
+    s.active = false;
+}
+
+void enter_graphics_mode() {
+    fflush(stdout);
+    if (!session.active && !begin_session()) {
+        cga_set_presenter(nullptr);
+        return;
+    }
+    pthread_mutex_lock(&session.lock);
+    session.text_column = 0;
+    session.text_length = 0;
+    draw(true);
+    pthread_mutex_unlock(&session.lock);
+}
+
+void set_text_cursor(uint8_t column) {
+    fflush(stdout);
+    pthread_mutex_lock(&session.lock);
+    session.text_column = column;
+    session.text_length = 0;
+    if (frame_is_stale()) draw(false);
+    place_cursor_on_text_line();
+    pthread_mutex_unlock(&session.lock);
+}
+
+void present(const registers* asked) {
+    if (asked->h.ah == 0x00) {
+        if (cga_raster_width(asked->h.al & 0x7F) > 0)
+            enter_graphics_mode();
+        else
+            end_session();
+    } else if (asked->h.ah == 0x02 && session.active) {
+        set_text_cursor(asked->h.dl);
+    }
+}
+
+}  // namespace
+
+void show_model_on_terminal() {
+    if (!isatty(terminal)) return;
+    const char* named = getenv("CGA_VIEW");
+    if (named && *named && !view_named(named, &session.choice)) {
+        // One line, whatever the value holds: its characters that a terminal shows, at most 40.
+        char shown[41];
+        int length = 0;
+        for (const char* c = named; *c && length < 40; ++c)
+            shown[length++] = *c >= ' ' && *c <= '~' ? *c : '?';
+        shown[length] = '\0';
+        fprintf(stderr,
+                "CGA_VIEW=%s is not one of sixel, kitty, iterm, symbols, none; the terminal is detected "
+                "instead\n",
+                shown);
+    }
+    if (session.choice == view_choice::none) return;
+    if (session.choice == view_choice::detected) {
+        const char* name = getenv("TERM");
+        if (!name || !*name || strcmp(name, "dumb") == 0) return;
+    }
+    cga_set_presenter(present);
+}

@@ -8,6 +8,7 @@
 
 #include "bios/video.hpp"
 #include "display/decode.hpp"
+#include "display/picture_source.hpp"
 #include "display/read_line.hpp"
 
 namespace {
@@ -25,10 +26,11 @@ int main(int argc, char** argv) {
         printf("usage: rleshow <file>\n");
         exit(1);
     }
-    // Opened before the first mode switch, so that a name that cannot be opened leaves the
-    // screen as it was. The run time closes the file when the program ends.
+    // Opened before the first mode switch, so that a name that cannot be opened, or one that
+    // opens something other than a picture file (a device, a directory), leaves the screen as
+    // it was. The run time closes the file when the program ends.
     FILE* file = fopen(argv[1], "rb");
-    if (!file) {
+    if (!file || !is_picture_source(file)) {
         printf("Unable to open %s\n", argv[1]);
         return 1;
     }

@@ -1,11 +1,13 @@
 // The print-screen hook and the nested shell on DOS.
 //
-// The hook: the interrupt vector points at an entry stub taken from the heap, whose few bytes of
-// code jump to the common entry (interrupt_entry.S); that moves onto the handler stack above the
-// heap and calls the handler. While the vector is hooked, the terminate address in the program
-// segment prefix leads through a routine that puts the previous handler back first, so that no
-// end of the program, DOS's own aborts included, leaves the vector pointing into memory that
-// DOS has taken back.
+// The hook: the print-screen vector points at an entry stub taken from the heap, whose few bytes
+// of code jump to the common entry (interrupt_entry.S); that moves onto the handler stack above
+// the heap and calls the handler. The keyboard vector points at a handler that raises the
+// print-screen interrupt for the print-screen key where the keyboard BIOS does not (DOSBox's
+// never does). While the vectors are hooked, the terminate address in the program segment
+// prefix leads through a routine that puts the previous handlers back first, so that no end of
+// the program, DOS's own aborts included, leaves a vector pointing into memory that DOS has
+// taken back.
 //
 // The nested shell: DOS EXEC of the interpreter that COMSPEC names, with the tail "/C command".
 #include "capture/hook.hpp"
@@ -28,10 +30,8 @@ extern "C" const volatile uint8_t dos_psp[256];
 
 // interrupt_entry.S
 extern "C" void interrupt_entry();
-extern "C" void terminate_door();
-extern "C" uint32_t hooked_previous_vector;
-extern "C" uint32_t previous_terminate;
-extern "C" uint16_t hooked_vector_slot;
+extern "C" void hook_vectors(void* stub);
+extern "C" void give_vectors_back();
 
 namespace {
 
@@ -58,7 +58,6 @@ constexpr uint16_t smallest_stack = 128;
 // The main stack: its deepest use in DOSBox (tests/dos, RUNNER /S) is some 350 bytes; the rest is
 // the margin for DOS, the BIOS and hardware interrupts on a real machine.
 constexpr uint16_t main_stack_room = 1024;
-constexpr uint16_t terminate_address_at = 0x0A;
 constexpr uint16_t environment_at = 0x2C;
 // An environment block holds at most 32 KB.
 constexpr uint16_t environment_limit = 0x8000;
@@ -75,21 +74,6 @@ uint16_t program_segment() {
     uint16_t segment;
     asm("movw %%cs, %0" : "=r"(segment));
     return segment;
-}
-
-uint32_t far_pointer(uint16_t segment, const void* offset) {
-    return uint32_t(segment) << 16 | uint16_t(uintptr_t(offset));
-}
-
-uint32_t read_far_dword(uint16_t segment, uint16_t offset) {
-    uint32_t value;
-    asm volatile("movw %1, %%fs\n\tmovl %%fs:(%2), %0" : "=r"(value) : "r"(segment), "b"(offset) : "memory");
-    return value;
-}
-
-// One 32-bit store: an interrupt comes before it or after it, never between two halves.
-void write_far_dword(uint16_t segment, uint16_t offset, uint32_t value) {
-    asm volatile("movw %0, %%fs\n\tmovl %1, %%fs:(%2)" : : "r"(segment), "r"(value), "b"(offset) : "memory");
 }
 
 [[noreturn]] void cannot_install(const char* reason) {
@@ -129,9 +113,9 @@ char* comspec() {
 }  // namespace
 
 void install_interrupt_handler(interrupt_handler handler, uint16_t stack_size, int16_t vector) {
-    // The saved vector and the terminate routine serve one hook.
+    // The saved vectors and the terminate routine serve one hook, with the keyboard's.
     if (installed) cannot_install("it is in place already");
-    if (vector < 0 || vector > 255) cannot_install("there is no such interrupt");
+    if (vector != print_screen_vector) cannot_install("only the print-screen interrupt is hooked");
     uint16_t size = stack_size < smallest_stack ? smallest_stack : stack_size;
     if (uintptr_t(__heap_end) + size + main_stack_room > uintptr_t(__stack_top))
         cannot_install("no room for the handler stack");
@@ -154,21 +138,14 @@ void install_interrupt_handler(interrupt_handler handler, uint16_t stack_size, i
     stub->interrupted_ss = 0;
     stub->busy = 0;
 
-    // The way out first, so that no end of the program finds the vector hooked without it.
-    hooked_vector_slot = uint16_t(vector * 4);
-    hooked_previous_vector = read_far_dword(0, hooked_vector_slot);
-    previous_terminate = read_far_dword(program_segment(), terminate_address_at);
-    write_far_dword(program_segment(), terminate_address_at,
-                    far_pointer(program_segment(), reinterpret_cast<const void*>(&terminate_door)));
-
-    write_far_dword(0, hooked_vector_slot, far_pointer(program_segment(), stub));
+    hook_vectors(stub);
     installed = true;
 }
 
 void remove_interrupt_handler(int16_t vector) {
-    if (!installed || hooked_vector_slot != uint16_t(vector * 4)) return;
-    // The terminate routine stays: at the end it writes the same previous handler again.
-    write_far_dword(0, hooked_vector_slot, hooked_previous_vector);
+    if (!installed || vector != print_screen_vector) return;
+    // The terminate routine stays: at the end it writes the same previous handlers again.
+    give_vectors_back();
     installed = false;
 }
 

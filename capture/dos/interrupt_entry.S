@@ -1,7 +1,22 @@
-// What the print-screen hook needs below C++: the common entry of the interrupt handlers, and
-// the routine that DOS's terminate address leads through while a vector is hooked.
+// What the print-screen hook needs below C++: the common entry of the print-screen handler, the
+// keyboard handler that raises the print-screen interrupt where the keyboard BIOS does not, the
+// vector writes, and the routine that DOS's terminate address leads through while the hook is
+// in place.
 
     .code16
+
+    .equ print_screen_slot, 5 * 4
+    .equ keyboard_slot, 9 * 4
+    .equ terminate_slot, 0x22 * 4
+    .equ terminate_address_at, 0x0A     // in the program segment prefix
+
+// The BIOS's keyboard data, in segment 40h.
+    .equ bios_data, 0x40
+    .equ shift_state, 0x17      // bits 0 and 1: a Shift key is down; bit 2: Ctrl
+    .equ buffer_tail, 0x1C      // where the next key goes into the keyboard buffer
+    .equ keyboard_port, 0x60
+    .equ print_screen_code, 0x37
+    .equ extended_prefix, 0xE0
 
 // The entry stub (struct entry_stub in hook.cpp, which checks these offsets). Its code, at
 // offset 0, pushes EBX, loads the stub's own address into BX and jumps to interrupt_entry.
@@ -30,6 +45,7 @@
     .text
     .globl interrupt_entry
 interrupt_entry:
+    movw $0, %cs:print_screen_key   // the key, if it was one, has had its request
     cmpb $0, %cs:stub_busy(%bx)
     jne 9f
     movb $1, %cs:stub_busy(%bx)
@@ -73,36 +89,117 @@ interrupt_entry:
 9:  popl %ebx
     iretw
 
-// DOS leaves every program through the terminate address in its program segment prefix (the
-// copy of interrupt 22h at offset 0Ah): the end through function 4Ch, and the ends that DOS
-// makes itself on Ctrl-C or Ctrl-Break and after "Abort" on a critical error. While a vector is
-// hooked, that address leads here. DOS has given the program's memory back by now but nothing
-// has used it yet: this runs on the parent's stack, puts the previous handler back in the
-// hooked vector and DOS's terminate vector back to the parent, and goes where DOS meant to go,
-// with every register and flag as DOS left them.
-    .globl terminate_door
-terminate_door:
+// The keyboard interrupt, while the hook is in place. The handler that it had before runs
+// first, so the BIOS and any resident keyboard program see every key as before. The print-screen
+// key is scan code 37h while a Shift key is down (Shift+PrtSc on the PC/XT keyboard, and Shift
+// with the keypad's * elsewhere), or E0h 37h, the PrtSc key of the enhanced keyboard, unless with
+// Ctrl. A PC BIOS raises interrupt 5 for it while it runs; one that does not (DOSBox's) queues
+// a character instead. Then the character is taken back out of the keyboard buffer, so that the
+// program on the screen never gets it, and interrupt 5 is raised here, after the chained
+// handler has sent its end-of-interrupt, as the BIOS would have raised it.
+//
+// print_screen_key holds, while the chained handler runs, the buffer's tail from before the key
+// (never 0), or 0 when the key is another one; interrupt_entry clears it, so that a request
+// that the chained handler raised is not raised a second time. Beyond the interrupt's own 6
+// bytes, the interrupted stack carries the 4 of this handler and the 6 of the chained call, or
+// when it raises interrupt 5, that interrupt's 6 and the 8 of interrupt_entry.
+keyboard_entry:
+    pushw %ds
+    pushw %ax
+    movw $bios_data, %ax
+    movw %ax, %ds
+    inb $keyboard_port, %al     // the BIOS reads the same code after us
+    xchgb %al, %cs:previous_code    // AL: the code before this one
+    movb shift_state, %ah
+    cmpb $print_screen_code, %cs:previous_code
+    jne 2f
+    cmpb $extended_prefix, %al
+    je 1f
+    testb $3, %ah
+    jnz 3f
+2:  xorw %ax, %ax               // not the print-screen key
+    jmp 4f
+1:  testb $4, %ah
+    jnz 2b
+3:  movw buffer_tail, %ax
+4:  movw %ax, %cs:print_screen_key
+    pushfw
+    lcallw *%cs:previous_keyboard   // DS and AX come back as they went
+    xorw %ax, %ax
+    xchgw %ax, %cs:print_screen_key
+    testw %ax, %ax
+    jz 5f
+    movw %ax, buffer_tail       // whatever the BIOS queued for the key goes
+    int $5
+5:  popw %ax
+    popw %ds
+    iretw
+
+// void hook_vectors(void* stub): points vector 5 at the entry stub and vector 9 at keyboard_entry,
+// each in one store, after keeping what they held and leading DOS's terminate address in the
+// prefix through terminate_door, so that no end of the program finds the vectors hooked without
+// the way to put them back.
+    .globl hook_vectors
+hook_vectors:                   // the stub in AX; DS is the program's segment and its prefix
+    pushw %es
+    xorw %dx, %dx
+    movw %dx, %es
+    movl terminate_address_at, %edx
+    movl %edx, previous_terminate
+    movl %es:print_screen_slot, %edx
+    movl %edx, previous_print_screen
+    movl %es:keyboard_slot, %edx
+    movl %edx, previous_keyboard
+    movw $terminate_door, terminate_address_at
+    movw %cs, terminate_address_at + 2
+    pushw %cs
+    pushw %ax
+    popl %edx                   // CS:stub
+    movl %edx, %es:print_screen_slot
+    movw $keyboard_entry, %dx
+    movl %edx, %es:keyboard_slot
+    popw %es
+    retl
+
+// void give_vectors_back(): vectors 5 and 9 as they were before hook_vectors, and DOS's terminate
+// vector as the prefix had it (only an end of the program reads it, and DOS sets it again from
+// the prefix then). Every register and flag comes back; it runs on whatever stack it is called
+// on.
+    .globl give_vectors_back
+give_vectors_back:
     pushw %ds
     pushl %eax
-    pushl %ebx
-    pushw $0                    // the interrupt vector table
-    popw %ds
-    movw %cs:hooked_vector_slot, %bx
-    movl %cs:hooked_previous_vector, %eax
-    movl %eax, (%bx)            // one store: no request finds half a vector
+    xorw %ax, %ax
+    movw %ax, %ds
+    movl %cs:previous_print_screen, %eax
+    movl %eax, print_screen_slot     // one store: no request finds half a vector
+    movl %cs:previous_keyboard, %eax
+    movl %eax, keyboard_slot
     movl %cs:previous_terminate, %eax
-    movl %eax, 0x22 * 4
-    popl %ebx
+    movl %eax, terminate_slot
     popl %eax
     popw %ds
+    retl
+
+// DOS leaves every program through the terminate address in its program segment prefix (the
+// copy of interrupt 22h at offset 0Ah): the end through function 4Ch, and the ends that DOS
+// makes itself on Ctrl-C or Ctrl-Break and after "Abort" on a critical error. While the hook is
+// in place, that address leads here. DOS has given the program's memory back by now but nothing
+// has used it yet: this runs on the parent's stack, puts the vectors back, and goes where DOS
+// meant to go, with every register and flag as DOS left them.
+terminate_door:
+    calll give_vectors_back
     ljmpw *%cs:previous_terminate
 
     .bss
-    .globl hooked_vector_slot, hooked_previous_vector, previous_terminate
     .p2align 2
-hooked_previous_vector:         // the handler that the hooked vector had before
+previous_print_screen:          // the handlers that vectors 5 and 9 had before
+    .long 0
+previous_keyboard:
     .long 0
 previous_terminate:             // the terminate address that DOS put in the prefix
     .long 0
-hooked_vector_slot:             // the hooked vector's offset in the table: 4 x its number
+print_screen_key:               // see keyboard_entry
     .word 0
+previous_code:                  // the scan code that the keyboard sent last
+    .byte 0

@@ -2,29 +2,57 @@
 // segment prefix, SP near the top of whatever memory it gave the program, and the upper
 // halves of the 32-bit registers undefined.
 //
-// Before the first C++ call: refuse DOS 1, make sure the block DOS gave reaches the top of
-// the stack, move the stack there with ESP's upper half zero, give every paragraph above it
-// back to DOS, and clear the uninitialised data.
+// Before the first C++ call: refuse DOS 1 and a processor older than the 386, make sure the
+// block DOS gave reaches the top of the stack, move the stack there with ESP's upper half zero,
+// give every paragraph above it back to DOS, and clear the uninitialised data.
+//
+// The two refusals run on any processor: up to on_a_386 the code is 8086 code (the assembler
+// takes no other there), and the first 32-bit instruction comes after it.
 
     .code16
+    .arch i8086
     .section .text.entry, "ax"
     .globl _start
 _start:
     movb $0x30, %ah             // DOS version; DOS 1 knows no function 30h and answers AL = 0
     int $0x21
+    movw $old_dos_message, %dx
     cmpb $2, %al
     jae 1f
-    movw $old_dos_message, %dx
     movb $0x09, %ah
     int $0x21
     int $0x20                   // DOS 1 has no function 4Ch; CS is the prefix, as int 20h wants
 
-1:  // The block must reach __stack_top: the prefix's word at 2 is the segment just past it.
+    // Bits 12 to 15 of the flags: an 8086 or 8088 (and an 80186) keeps all four set, a 286 in
+    // real mode keeps 12 to 14 clear; a 386 takes what is written there, bit 15 aside.
+1:  pushfw
+    movw $0x7000, %ax
+    pushw %ax
+    popfw
+    pushfw
+    popw %ax
+    popfw                       // DOS's flags back
+    movw $old_processor_message, %dx
+    testb $0x80, %ah
+    jnz refuse
+    testb $0x70, %ah
+    jnz on_a_386
+
+refuse:                         // the message in DX
+    movb $0x09, %ah
+    int $0x21
+    movw $0x4CFF, %ax
+    int $0x21
+
+    .arch default               // from here on, a 386
+on_a_386:
+    // The block must reach __stack_top: the prefix's word at 2 is the segment just past it.
+    movw $no_memory_message, %dx
     movw %cs, %ax
     addw $__paragraphs_kept, %ax
-    jc no_memory
+    jc refuse
     cmpw 2, %ax
-    ja no_memory
+    ja refuse
 
     // The stack moves below the top of what is kept before the rest is given back, so that
     // the memory arena header that DOS writes just above the kept block cannot meet it.
@@ -34,7 +62,7 @@ _start:
     movw $__paragraphs_kept, %bx
     movb $0x4A, %ah             // ES is still the prefix
     int $0x21
-    jc no_memory
+    jc refuse
 
     movw $__bss_start, %di
     movw $__bss_end, %cx
@@ -48,15 +76,10 @@ _start:
     calll main
     calll exit                  // the status in EAX; never returns
 
-no_memory:
-    movw $no_memory_message, %dx
-    movb $0x09, %ah
-    int $0x21
-    movw $0x4CFF, %ax
-    int $0x21
-
     .section .rodata.start_messages, "a"
 old_dos_message:
     .ascii "This program needs DOS 2.0 or later.\r\n$"
+old_processor_message:
+    .ascii "This program needs a 386 or later.\r\n$"
 no_memory_message:
     .ascii "Not enough memory to run this program.\r\n$"

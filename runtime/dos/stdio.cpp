@@ -1,8 +1,10 @@
 #include <stdio.h>
 
+#include <signal.h>
 #include <stdint.h>
 #include <string.h>
 
+#include "runtime/dos/break_key.hpp"
 #include "runtime/dos/dos_call.hpp"
 #include "runtime/dos/streams.hpp"
 
@@ -16,7 +18,8 @@ enum stream_flag : uint8_t {
     can_write = 4,
     text = 8,           // CR LF in as LF, LF out as CR LF, Ctrl-Z ends input
     device_known = 16,  // whether the handle is a device has been asked
-    unbuffered = 32,    // a device: every output call goes out before it returns
+    unbuffered = 32,    // a device: every output call goes out before it returns, and a read
+                        // asks for one byte
     at_end = 64,        // end of input or a read error: every later read gives EOF
     failed = 128,       // a read or write error
 };
@@ -47,6 +50,10 @@ dos_stream streams[FOPEN_MAX] = {
 };
 constexpr int first_file = 2;
 
+// Standard input, the one stream read as text, from a device: a carriage return was the last
+// byte read.
+bool after_return = false;
+
 }  // namespace
 
 // Placed by com.ld: one buffer for each file that the program may have open at once. The
@@ -72,6 +79,15 @@ bool write_held(dos_stream* s) {
     return true;
 }
 
+bool is_device(dos_stream* s) {
+    if ((s->flags & device_known) == 0) {
+        s->flags |= device_known;
+        dos_registers r = dos_call(0x4400, s->handle);
+        if (!r.failed && (r.dx & 0x80) != 0) s->flags |= unbuffered;
+    }
+    return (s->flags & unbuffered) != 0;
+}
+
 // Bytes read ahead but not taken are given back to the file, so that a write lands where the
 // reader stands.
 bool start_writing(dos_stream* s) {
@@ -87,11 +103,7 @@ bool start_writing(dos_stream* s) {
     s->direction = writing;
     s->next = 0;
     s->count = 0;
-    if ((s->flags & device_known) == 0) {
-        s->flags |= device_known;
-        dos_registers r = dos_call(0x4400, s->handle);
-        if (!r.failed && (r.dx & 0x80) != 0) s->flags |= unbuffered;
-    }
+    is_device(s);
     return true;
 }
 
@@ -119,7 +131,9 @@ int next_byte(dos_stream* s) {
     if (s->flags & at_end) return EOF;
     if (s->buffer == nullptr) s->buffer = input_buffer;
     if (s->next == s->count) {
-        dos_registers r = dos_call(0x3F00, s->handle, buffer_size, dos_offset(s->buffer));
+        // A device gives what it has: from the console, where DOSBox hands over each key as it
+        // is typed, a key at a time.
+        dos_registers r = dos_call(0x3F00, s->handle, is_device(s) ? 1 : buffer_size, dos_offset(s->buffer));
         s->next = 0;
         s->count = r.failed ? 0 : r.ax;
         if (r.failed) s->flags |= failed;
@@ -222,6 +236,21 @@ int fgetc(FILE* stream) {
         s->flags |= at_end;
         return EOF;
     }
+    if (is_device(s)) {
+        // From the console a carriage return ends the line at once: DOS follows it with a line
+        // feed, DOSBox, asked for one byte, does not, and the next key may be long in coming.
+        bool line_feed_of_return = c == '\n' && after_return;
+        after_return = c == '\r';
+        if (line_feed_of_return) return fgetc(s);
+        if (c == '\r') return '\n';
+        // A Ctrl-C that reaches the program as a character: DOSBox's console hands it over,
+        // where DOS itself would raise interrupt 23h.
+        if (c == 0x03 && dos_break_handler != SIG_DFL) {
+            dos_break_handler(SIGINT);
+            return fgetc(s);
+        }
+        return c;
+    }
     // A carriage return ahead of a line feed is the first half of a line end.
     if (c == '\r' && (s->flags & at_end) == 0) {
         int after = next_byte(s);
@@ -319,6 +348,7 @@ int printf(const char* format, ...) {
 
 int feof(FILE* stream) { return (stream->flags & at_end) != 0; }
 int ferror(FILE* stream) { return (stream->flags & failed) != 0; }
+int fileno(FILE* stream) { return stream->handle; }
 
 int remove(const char* name) { return dos_call(0x4100, 0, 0, dos_offset(name)).failed ? -1 : 0; }
 

@@ -1,7 +1,8 @@
 """RLEGRAB.COM in DOSBox. COMSPEC names the NESTED fixture, which checks the command tail it gets,
 draws test screens and raises the print-screen interrupt; RUNNER starts RLEGRAB.COM and looks at
-interrupt vector 5 before and after. The files must be byte for byte what the host's capture of
-the same screens gives (capture_reference).
+interrupt vectors 5 and 9 before and after. The files must be byte for byte what the host's
+capture of the same screens gives (capture_reference). The print-screen key itself is tested in
+test_print_screen_key.py.
 
 Two DOSBox runs take a batch of cases each, one RUNNER line a case, and end with RLEGRAB.COM
 run directly, whose ERRORLEVEL the harness reads; a third types at DOSBox's own command
@@ -19,7 +20,7 @@ import dosbox
 NESTED = "C:\\NESTED.COM"
 WRITTEN = "Writing file now....end rle generation\r\n"
 EMPTY_PICTURE = b"\x1bGH\n\x1bGN"
-KEPT = "runner: status {}, vector 5 kept, int 5 returned\r\n"
+KEPT = "runner: status {}, vectors 5 and 9 kept, int 5 returned\r\n"
 
 
 def host_capture(mode, screen, options=()):
@@ -260,8 +261,8 @@ class OffTheRaster(unittest.TestCase):
 
 
 class Ends(unittest.TestCase):
-    """Every other way RLEGRAB.COM ends, with interrupt vector 5 as it was after each, and an
-    existing file as it was after each that wrote no picture."""
+    """Every other way RLEGRAB.COM ends, with interrupt vectors 5 and 9 as they were after each,
+    and an existing file as it was after each that wrote no picture."""
 
     def test_failures_and_aborts_leave_the_vector_and_the_file_as_they_were(self):
         room = 1024

@@ -249,6 +249,13 @@ class Program(unittest.TestCase):
             ("empty, input at its end", 3, ["EMPTY.RLE"], b"", PROMPT.encode(), 0, 2),
             ("no start, input at its end", 1, ["NOSTART.RLE"], b"", PROMPT.encode(), 0, 2),
             ("cut short, Ctrl-Z", 3, ["CUT.RLE"], b"\x1a", PROMPT.encode(), 0, 2),
+            # Read from a file, a Ctrl-C character is a character like any other.
+            ("a Ctrl-C in redirected input", 1, ["EX.RLE"], b"\x03\r\n", PROMPT.encode(), 0, 2),
+            # A device opens as a file does, but NUL reads zero bytes without end and CON waits
+            # for typing; a directory does not open.
+            *((f"the device {name}", 1, [name], b"", f"Unable to open {name}\r\n".encode(), 1, 1)
+              for name in ("NUL", "CON", "PRN", "AUX", "NUL.RLE", "C:\\NUL")),
+            ("a directory", 3, ["FOLDER"], b"", b"Unable to open FOLDER\r\n", 1, 3),
         ]
         steps = []
         for _, mode, args, stdin, _, _, _ in cases:
@@ -256,7 +263,7 @@ class Program(unittest.TestCase):
                       dosbox.Step("VMODE")]
         files = {"EX.RLE": TRIANGLE, **{name: HAND_MADE[name] for name in
                                         ("EMPTY.RLE", "NOSTART.RLE", "CUT.RLE")}}
-        results = dosbox.run(steps, files=files)
+        results = dosbox.run(steps, files=files, before=["md FOLDER"])
         for index, (what, mode, _, _, message, status, mode_after) in enumerate(cases):
             with self.subTest(case=what):
                 before, rleshow, after = results[3 * index:3 * index + 3]
@@ -264,6 +271,52 @@ class Program(unittest.TestCase):
                 self.assertEqual(rleshow.stdout, message)
                 self.assertEqual(rleshow.status, status)
                 self.assertEqual(after.stdout, f"mode {mode_after}\r\n".encode())
+
+
+class BreakKeys(unittest.TestCase):
+    """Ctrl-C and Ctrl-Break end RLESHOW.COM in text mode 2 with status 1. A real DOS finds them
+    during its calls and raises interrupt 23h: RUNNER /C stands in for it at the first read of
+    the picture (while drawing) or of standard input (at the prompt). DOSBox never does; its
+    console hands a typed Ctrl-C over as a character, and it has no Ctrl-Break at all (its
+    Pause key sends the Pause codes with Ctrl too, and its BIOS ignores Ctrl + Scroll Lock)."""
+
+    def test_dos_finds_the_break_key_while_drawing_or_at_the_prompt(self):
+        files = {"RUNNER.COM": dosbox.find_program("RUNNER"), "RLESHOW.COM": dosbox.find_program("RLESHOW"),
+                 "EX.RLE": TRIANGLE}
+        steps = []
+        for handle in (5, 0):
+            steps += [dosbox.Step("VMODE", ["1"]),
+                      dosbox.Step("RUNNER", ["/C", str(handle), "RLESHOW.COM", "EX.RLE"], stdin=b"\r\n"),
+                      dosbox.Step("VMODE")]
+        results = dosbox.run(steps, files=files)
+        for index, prompt in enumerate([b"", PROMPT.encode()]):
+            with self.subTest(at="the prompt" if prompt else "the drawing"):
+                rleshow, after = results[3 * index + 1:3 * index + 3]
+                self.assertEqual(rleshow.stdout,
+                                 prompt + b"runner: status 1, vectors 5 and 9 kept, int 5 returned\r\n")
+                self.assertEqual(rleshow.status, 1)
+                self.assertEqual(after.stdout, b"mode 2\r\n")
+
+    def test_ctrl_c_typed_in_dosbox_at_the_prompt_or_before_it(self):
+        files = {"KEYLOG.COM": dosbox.find_program("KEYLOG"), "EX.RLE": TRIANGLE}
+        steps = [dosbox.Step("RLESHOW", ["EX.RLE"], stdin=None, stdout=False), dosbox.Step("VMODE"),
+                 dosbox.Step("KEYLOG", ["AHEAD", "K"], stdin=None),
+                 dosbox.Step("RLESHOW", ["EX.RLE"], stdin=None, stdout=False), dosbox.Step("VMODE")]
+        with dosbox.Session(steps, files=files, display=True, timeout=120) as session:
+            deadline = time.monotonic() + 30
+            while not prompt_shown(session.screenshot()):
+                self.assertLess(time.monotonic(), deadline, "no prompt on the screen")
+                time.sleep(0.1)
+            session.press("ctrl+c")
+            session.wait_for_step(1)
+            # Typed ahead, as while the picture is drawn: it waits in the keyboard buffer.
+            session.wait_for_file("AHEAD1.TXT")
+            session.press("x", "ctrl+c")
+        results = session.results
+        for at, rleshow, after in (("the prompt", *results[0:2]), ("ahead", *results[3:5])):
+            with self.subTest(at=at):
+                self.assertEqual(rleshow.status, 1)
+                self.assertEqual(after.stdout, b"mode 2\r\n")
 
 
 class Stack(unittest.TestCase):

@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -129,6 +130,11 @@ TEST(Rleshow, MessagesStatusesAndTheScreenAtTheEnd) {
         {"a picture, standard input closed", {example}, true, "Press return: ", 0, text_mode},
         {"an empty file", {empty}, false, "Press return: ", 0, text_mode},
         {"a file with no stream in it", {no_stream}, false, "Press return: ", 0, text_mode},
+        // A directory opens on Linux, and a device never holds a picture: /dev/zero never
+        // ends, /dev/null is empty. Only reading them, nothing is changed.
+        {"a directory", {dir.path()}, false, "Unable to open " + dir.path() + "\n", 1, untouched},
+        {"a device without end", {"/dev/zero"}, false, "Unable to open /dev/zero\n", 1, untouched},
+        {"an empty device", {"/dev/null"}, false, "Unable to open /dev/null\n", 1, untouched},
     };
     for (auto& c : cases) {
         std::string screen = make_screen(dir);
@@ -149,6 +155,31 @@ TEST(Rleshow, MessagesStatusesAndTheScreenAtTheEnd) {
         else
             EXPECT_TRUE(screen_is_text_mode_and_blank(screen)) << c.what;
     }
+}
+
+TEST(Rleshow, ReadsAPictureFromAPipe) {
+    temp_dir dir;
+    std::string fifo = dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string screen = make_screen(dir);
+    std::string output_path = dir / "output";
+    int output = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    pid_t child = start_rleshow({fifo}, screen, in, output, output);
+    close(output);
+    close(in);
+    // The picture comes down the pipe from a process of its own, which a refusal could end
+    // with SIGPIPE; the writer's end is the end of the file.
+    std::string picture = read_file(example);
+    pid_t writer = fork();
+    if (writer == 0) {
+        int fd = open(fifo.c_str(), O_WRONLY);
+        _exit(fd >= 0 && write(fd, picture.data(), picture.size()) == ssize_t(picture.size()) ? 0 : 1);
+    }
+    EXPECT_EQ(exit_status(child), 0);
+    EXPECT_EQ(read_file(output_path), "Press return: ");
+    EXPECT_TRUE(screen_is_text_mode_and_blank(screen));
+    EXPECT_EQ(exit_status(writer), 0);
 }
 
 TEST(Rleshow, DrawsThenPromptsOnRow24ThenWaitsForALineThenSetsTextMode) {

@@ -56,4 +56,7 @@ int remove(const char* name);
 // onto another drive.
 int rename(const char* old_name, const char* new_name);
 
+// The stream's DOS handle.
+int fileno(FILE* stream);
+
 }

@@ -1,0 +1,32 @@
+// Ctrl-C and Ctrl-Break on DOS: rleshow ends in text mode 2, never in the graphics mode of the
+// picture, which DOS's own handling would leave behind. DOS reports the keys to the program
+// during its calls that check for them: the prompt's output and the wait for a line, and with
+// BREAK ON the reads of the picture too. DOSBox's console instead hands a Ctrl-C over as a
+// character, which the run time takes as the same request; DOSBox has no Ctrl-Break.
+//
+// Set up before main: a request that comes while the text screen is still there, during a
+// message, leaves it as it is.
+#include <signal.h>
+#include <stdint.h>
+#include <stdlib.h>
+
+#include "bios/video.hpp"
+#include "runtime/dos/dos_call.hpp"
+
+namespace {
+
+constexpr uint16_t bios_data = 0x40;
+constexpr uint16_t video_mode_at = 0x49;  // the mode the BIOS was last set to
+constexpr int16_t text_mode = 2;
+// Modes 0 to 3 and 7 are text modes; the picture is shown in mode 5.
+bool is_graphics_mode(uint8_t mode) { return mode >= 4 && mode != 7; }
+
+// Ends the program in text mode, with status 1: the user broke the show off.
+void end_in_text_mode(int) {
+    if (is_graphics_mode(far_byte(bios_data, video_mode_at))) set_video_mode(text_mode);
+    exit(1);
+}
+
+[[gnu::constructor]] void take_the_break_keys() { signal(SIGINT, end_in_text_mode); }
+
+}  // namespace

@@ -1,0 +1,37 @@
+#include <signal.h>
+
+#include <stdint.h>
+
+#include "runtime/dos/break_key.hpp"
+#include "runtime/dos/dos_call.hpp"
+
+// break_entry.S
+extern "C" void break_entry();
+extern "C" uint32_t previous_break;
+
+extern "C" {
+
+void (*dos_break_handler)(int) = SIG_DFL;
+
+void (*signal(int number, void (*handler)(int)))(int) {
+    if (number != SIGINT) return SIG_ERR;
+    // DOS puts interrupt 23h back from the program segment prefix when the program ends, so
+    // the hook needs no undoing.
+    static bool hooked = false;
+    if (!hooked) {
+        // Function 35h gives the vector in ES:BX; ES is the program's again after it.
+        uint16_t ax = 0x3523, bx, es;
+        asm volatile("int $0x21\n\tmovw %%es, %2\n\tpushw %%ds\n\tpopw %%es"
+                     : "+a"(ax), "=b"(bx), "=r"(es)
+                     :
+                     : "memory");
+        previous_break = uint32_t(es) << 16 | bx;
+        dos_call(0x2523, 0, 0, dos_offset(reinterpret_cast<const void*>(&break_entry)));
+        hooked = true;
+    }
+    void (*previous)(int) = dos_break_handler;
+    dos_break_handler = handler;
+    return previous;
+}
+
+}

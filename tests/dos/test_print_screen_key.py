@@ -1,0 +1,94 @@
+"""The print-screen key in DOSBox, pressed as a user presses it: xdotool types into a DOSBox
+window under Xvfb. RLEGRAB.COM runs with DOSBox's own COMMAND.COM as the nested shell, under
+RUNNER, which looks at interrupt vectors 5 and 9 before and after; at its prompt the test types
+KEYLOG, a program that shows test screens and waits for keys, logging each key it gets and the
+read-pixel calls that came while it waited (one capture of a screen always makes the same
+number, which KEYLOG's own interrupt 5 shows).
+
+DOSBox's keyboard BIOS never raises interrupt 5: Shift + keypad * only queues a '*'. RUNNER's
+option /B lays a stand-in for a real PC BIOS below RLEGRAB.COM, which raises interrupt 5 on
+that key itself and queues nothing. Either way one press must give one capture."""
+
+import re
+import unittest
+
+import dosbox
+from test_rlegrab import KEPT, WRITTEN, reference
+
+PRINT_SCREEN = "shift+KP_Multiply"  # scan codes 2Ah 37h: Shift+PrtSc of the PC/XT keyboard
+# BIOS key codes, the scan code and the character
+KEYS = {"x": 0x2D78, "b": 0x3062, "shift+a": 0x1E41, "KP_Multiply": 0x372A, "Return": 0x1C0D,
+        "z": 0x2C7A}
+
+
+def programs():
+    return {name + ".COM": dosbox.find_program(name) for name in ("RUNNER", "RLEGRAB", "KEYLOG")}
+
+
+def read_log(text):
+    """KEYLOG's lines as (what, reads): what is a key code, or "int 5"."""
+    lines = []
+    for line in text.decode().splitlines():
+        found = re.fullmatch(r"(?:key ([0-9a-f]+)|(int 5)), reads (\d+)", line)
+        if not found:
+            raise AssertionError(f"KEYLOG wrote {line!r}")
+        lines.append((int(found.group(1), 16) if found.group(1) else "int 5", int(found.group(3))))
+    return lines
+
+
+class PrintScreenKey(unittest.TestCase):
+    def run_with_the_keyboard(self, runner_options, keylog_words, presses):
+        """RLEGRAB PIC.RLE under RUNNER with the given options; at the nested shell's prompt,
+        KEYLOG IN with the words; presses[n] are the keys pressed while KEYLOG waits for the
+        n-th time (from 0). Then EXIT, and once RLEGRAB.COM has ended, "z" to a second KEYLOG.
+        Returns the session, KEYLOG's two logs and RUNNER's output."""
+        steps = [dosbox.Step("RUNNER", [*runner_options, "RLEGRAB.COM", "PIC.RLE"], stdin=None),
+                 dosbox.Step("KEYLOG", ["AFTER", "K"], stdin=None)]
+        with dosbox.Session(steps, display=True, files=programs(), timeout=120) as session:
+            session.screenshot()  # the window takes keys from now on
+            session.type("KEYLOG IN " + keylog_words)
+            session.press("Return")
+            for wait, keys in enumerate(presses, start=1):
+                session.wait_for_file(f"IN{wait}.TXT")
+                session.press(*keys)
+            session.type("exit")  # waits in the keyboard buffer until KEYLOG has ended
+            session.press("Return")
+            session.wait_for_step(0)
+            # Interrupt 9 is the BIOS's again: the key goes where keys go.
+            session.wait_for_file("AFTER1.TXT")
+            session.press("z")
+        result = session.results[0]
+        return result, read_log(result.files["IN.TXT"]), read_log(result.files["AFTER.TXT"])
+
+    def test_shift_and_keypad_star_capture_in_dosbox(self):
+        result, log, after = self.run_with_the_keyboard(
+            [], "4.1 I K 5.3 I K K K",
+            [[PRINT_SCREEN, "x"], [PRINT_SCREEN, "KP_Multiply"], ["shift+a"], ["b"]])
+        # One capture of each screen for each press, each as many reads as KEYLOG's own
+        # interrupt 5 made; the '*' of the press never reached KEYLOG. The keys after it, plain
+        # keypad * among them, arrive as they were typed.
+        (_, first), (_, second) = log[0], log[2]
+        self.assertNotEqual(first, second)
+        self.assertEqual(log, [("int 5", first), (KEYS["x"], first),
+                               ("int 5", second), (KEYS["KP_Multiply"], second),
+                               (KEYS["shift+a"], 0), (KEYS["b"], 0)])
+        # The file holds the second screen, byte for byte as the host captures it.
+        self.assertEqual(result.files["PIC.RLE"], reference(5, 3)[0])
+        self.assertTrue(result.stdout.endswith((WRITTEN + KEPT.format(0)).encode()), result.stdout)
+        self.assertEqual(result.status, 0)
+        self.assertEqual(after, [(KEYS["z"], 0)])
+
+    def test_one_capture_a_press_where_the_bios_raises_the_interrupt_itself(self):
+        result, log, after = self.run_with_the_keyboard(
+            ["/B"], "6.1 I K K", [[PRINT_SCREEN, "x"], [PRINT_SCREEN, PRINT_SCREEN, "Return"]])
+        reads = log[0][1]
+        self.assertEqual(log, [("int 5", reads), (KEYS["x"], reads), (KEYS["Return"], 2 * reads)])
+        self.assertEqual(result.files["PIC.RLE"], reference(6, 1)[0])
+        self.assertTrue(result.stdout.endswith(
+            (WRITTEN + KEPT.format(0) + "runner: the BIOS raised int 5 3 times\r\n").encode()),
+            result.stdout)
+        self.assertEqual(after, [(KEYS["z"], 0)])
+
+
+if __name__ == "__main__":
+    unittest.main()

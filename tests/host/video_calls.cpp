@@ -10,7 +10,7 @@ namespace {
 
 std::vector<plot_call> calls;
 
-void record(const registers* asked) {
+void record_plot(const registers* asked) {
     if (asked->h.ah == 0x0C) calls.push_back({int16_t(asked->x.dx), int16_t(asked->x.cx), asked->h.al});
 }
 
@@ -18,7 +18,7 @@ void record(const registers* asked) {
 
 void start_recording_plots() {
     calls.clear();
-    cga_set_presenter(record);
+    cga_set_presenter(record_plot);
 }
 
 std::vector<plot_call> stop_recording_plots() {

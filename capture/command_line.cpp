@@ -15,24 +15,26 @@ int16_t value_of(const char* text) { return int16_t(uint16_t(atoi(text))); }
 
 }  // namespace
 
+const column_option* find_column_option(const char* name) {
+    for (const column_option& option : column_options)
+        if (strcmp(name, option.name) == 0) return &option;
+    return nullptr;
+}
+
+void use_column_option(const column_option& option) {
+    column_scale = 2;
+    pair_rule = option.pair_rule;
+}
+
 const char* read_command_line(int argc, char** argv) {
     // Each test looks at the argument that the tests before it left current; an option out of
     // order or given twice is therefore taken as the file name.
     int current = 1;
-    if (strcmp(argument(argc, argv, current), "-h") == 0) {
-        column_scale = 2;
-        current += 1;
-    }
-    if (strcmp(argument(argc, argv, current), "-hw") == 0) {
-        column_scale = 2;
-        pair_rule = 1;
-        current += 1;
-    }
-    if (strcmp(argument(argc, argv, current), "-hb") == 0) {
-        column_scale = 2;
-        pair_rule = 2;
-        current += 1;
-    }
+    for (const column_option& option : column_options)
+        if (strcmp(argument(argc, argv, current), option.name) == 0) {
+            use_column_option(option);
+            current += 1;
+        }
     if (strcmp(argument(argc, argv, current), "-x") == 0) {
         x_offset = value_of(argument(argc, argv, current + 1));
         current += 2;

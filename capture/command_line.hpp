@@ -1,14 +1,28 @@
 // The capture program's command line: the options, in their fixed order and each at most once,
 // then the output file name.
 //
-//   -h        column_scale 2
-//   -hw       column_scale 2, pair_rule 1
-//   -hb       column_scale 2, pair_rule 2
-//   -x VALUE  x_offset
-//   -y VALUE  y_offset
+//   -h, -hw, -hb  column_scale 2 and a pair rule (column_options below)
+//   -x VALUE      x_offset
+//   -y VALUE      y_offset
 #pragma once
+
+#include <stdint.h>
 
 // Sets the sampling settings from the arguments after the program name and returns the output
 // file name. An argument past the end of the command line reads as the empty string, so a
 // missing value gives 0 and a missing file name is "".
 const char* read_command_line(int argc, char** argv);
+
+// The options that sample every second screen column, in the order that the command line takes
+// them, each with its pair rule. rleconv takes the same options for its screens.
+struct column_option {
+    const char* name;
+    int16_t pair_rule;
+};
+inline constexpr column_option column_options[] = {{"-h", 0}, {"-hw", 1}, {"-hb", 2}};
+
+// The column option of that name; nullptr for any other text.
+const column_option* find_column_option(const char* name);
+
+// Sets the sampling settings of the option: column_scale 2 and its pair rule.
+void use_column_option(const column_option& option);

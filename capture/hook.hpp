@@ -27,6 +27,10 @@ void install_interrupt_handler(interrupt_handler handler, uint16_t stack_size, i
 // ends, so it can neither start a capture nor end the program while the file is written.
 void remove_interrupt_handler(int16_t vector);
 
+// The command that runs a nested shell: the name of the DOS command interpreter, which the
+// interpreter that COMSPEC names, given "/C command", starts anew for the user.
+inline constexpr const char* nested_shell_command = "command";
+
 // Runs command through the command interpreter named by COMSPEC and waits until it ends:
 // -1 when nothing was started because there is nothing to start (DOS: no COMSPEC), 0 when it was
 // started and has ended, otherwise the error code with which the system refused to start it. On
@@ -36,13 +40,12 @@ void remove_interrupt_handler(int16_t vector);
 // On the host, without COMSPEC the interpreter is the one that SHELL names, and without that
 // /bin/sh. It gets the arguments "/C" and the command, as DOS hands it the tail "/C command".
 // A POSIX shell would take "/C" for a script name, so for a shell from SHELL or /bin/sh, and for
-// a COMSPEC whose last part is one of sh, bash, dash, ash, ksh, mksh, zsh, yash or posh, the
-// command "command" (the name of the DOS command interpreter: a nested shell) starts the shell
-// with no arguments, reading its commands from standard input, and with "-i" (interactive) when
-// standard input is a terminal; any other command runs as "-c command". When CGA_SCREEN names
-// no screen file, the interpreter gets a screen of this program's own in it (a private
-// temporary file, removed when the interpreter has ended), so that what it draws is what a
-// capture sees.
+// a COMSPEC whose last part is one of sh, bash, dash, ash, ksh, mksh, zsh, yash or posh,
+// nested_shell_command starts the shell with no arguments, reading its commands from standard
+// input, and with "-i" (interactive) when standard input is a terminal; any other command runs
+// as "-c command". When CGA_SCREEN names no screen file, the interpreter gets a screen of this
+// program's own in it (a private temporary file, removed when the interpreter has ended), so
+// that what it draws is what a capture sees.
 int16_t run_command(const char* command);
 
 // Why run_command started nothing, in a few words, for a result other than 0.

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     }
 
     install_interrupt_handler(capture_picture, handler_stack_size, print_screen_vector);
-    int16_t shell = run_command("command");
+    int16_t shell = run_command(nested_shell_command);
     // The file gets one whole capture: no request reaches the buffer while it is written.
     remove_interrupt_handler(print_screen_vector);
     // Without a shell no capture was possible: an existing file keeps its picture.

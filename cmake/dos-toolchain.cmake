@@ -2,7 +2,6 @@
 # into .COM images. The code runs in real mode on a 386 or later.
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
-set(RLE_DOS ON)
 
 find_program(DOS_CXX NAMES g++ REQUIRED)
 find_program(DOS_CC NAMES gcc REQUIRED)

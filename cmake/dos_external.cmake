@@ -1,10 +1,11 @@
-# The DOS programs as part of the host build: the same source tree configured again with the
-# DOS toolchain, in build/dos/. Nothing of the host's compile options reaches it.
+# The DOS programs as part of the host build: the same source tree configured again for the DOS
+# platform, with the DOS toolchain, in build/dos/. Nothing of the host's compile options reaches
+# it.
 include(ExternalProject)
 ExternalProject_Add(dos
   SOURCE_DIR ${CMAKE_SOURCE_DIR}
   BINARY_DIR ${CMAKE_BINARY_DIR}/dos
-  CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/dos-toolchain.cmake
+  CMAKE_ARGS -DRLE_PLATFORM=dos -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/dos-toolchain.cmake
   INSTALL_COMMAND ""
   # What the DOS disk (dos_disk/) is made of.
   BUILD_BYPRODUCTS ${CMAKE_BINARY_DIR}/dos/RLEGRAB.COM ${CMAKE_BINARY_DIR}/dos/RLESHOW.COM

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "capture/capture.hpp"
+#include "capture/command_line.hpp"
 #include "convert/fit_and_dither.hpp"
 #include "convert/image_reading.hpp"
 #include "convert/image_writing.hpp"
@@ -79,7 +80,7 @@ struct options {
     bool invert = false;
     bool dither = false;
     int threshold = -1;  // not given
-    const char* scaling = nullptr;  // -h, -hw or -hb
+    const column_option* scaling = nullptr;  // -h, -hw or -hb
     bool x_given = false, y_given = false;
     int16_t x = 0, y = 0;
     const char* to = nullptr;  // --to's format
@@ -201,12 +202,12 @@ bool parse_command_line(int argc, char** argv, options& o, std::string& problem,
         } else if (arg == "--to") {
             if (!once(o.to != nullptr) || !needs_value()) return false;
             o.to = argv[++i];
-        } else if (arg == "-h" || arg == "-hw" || arg == "-hb") {
+        } else if (const column_option* column = find_column_option(argv[i])) {
             if (o.scaling) {
-                problem = std::string("choose one of -h, -hw and -hb, not ") + o.scaling + " and " + arg;
+                problem = std::string("choose one of -h, -hw and -hb, not ") + o.scaling->name + " and " + arg;
                 return false;
             }
-            o.scaling = argv[i];
+            o.scaling = column;
         } else if (arg == "-x" || arg == "-y") {
             bool& given = arg == "-x" ? o.x_given : o.y_given;
             if (!once(given) || !value(-32768, 32767, &number)) return false;
@@ -295,9 +296,7 @@ int image_to_stream(const options& o, FILE* in, file_kind kind) {
     if (o.sampling()) {
         draw_bitmap(bits, 6);
         // What no option changes keeps rlegrab's default.
-        if (o.scaling) column_scale = 2;
-        if (o.scaling && strcmp(o.scaling, "-hw") == 0) pair_rule = 1;
-        if (o.scaling && strcmp(o.scaling, "-hb") == 0) pair_rule = 2;
+        if (o.scaling) use_column_option(*o.scaling);
         if (o.x_given) x_offset = o.x;
         if (o.y_given) y_offset = o.y;
     } else {

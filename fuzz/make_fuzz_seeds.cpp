@@ -12,6 +12,7 @@
 
 #include "format/picture_stream.hpp"
 #include "tests/convert/png_fixture.hpp"
+#include "tests/host/stream_bytes.hpp"
 
 namespace {
 
@@ -31,18 +32,6 @@ void write_png_seed(const std::string& path, const png_fixture& fixture) {
         fprintf(stderr, "%s: could not be written\n", path.c_str());
         failed = true;
     }
-}
-
-std::string runs(std::initializer_list<int> lengths) {
-    std::string out;
-    for (int length : lengths) out.push_back(char(length + run_bias));
-    return out;
-}
-
-std::string repeated(const std::string& piece, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i) out += piece;
-    return out;
 }
 
 void write_streams(const std::string& dir) {

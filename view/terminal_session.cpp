@@ -74,7 +74,9 @@ struct terminal_session {
 // Constant-initialized, so that the view's start with the program finds it ready.
 constinit terminal_session session;
 
-bool write_all(const char* bytes, size_t size) {
+// Everything to the terminal, waiting while it takes no more (it may be non-blocking); false
+// when it fails.
+bool write_to_terminal(const char* bytes, size_t size) {
     while (size > 0) {
         ssize_t done = write(terminal, bytes, size);
         if (done > 0) {
@@ -90,7 +92,7 @@ bool write_all(const char* bytes, size_t size) {
     return true;
 }
 
-bool write_text(const char* text) { return write_all(text, strlen(text)); }
+bool write_text(const char* text) { return write_to_terminal(text, strlen(text)); }
 
 void terminal_size(int* columns, int* rows, int* cell_width, int* cell_height) {
     winsize size;
@@ -132,12 +134,12 @@ void draw(bool whole) {
     if (written && s.renderer.graphics.protocol == picture_protocol::kitty)
         written = write_text(kitty_delete_pictures);
     if (written) written = write_text(whole ? "\033[H\033[2J" : "\0337\033[H");
-    if (written) written = write_all(picture.data(), picture.size());
+    if (written) written = write_to_terminal(picture.data(), picture.size());
     if (whole) {
         char position[32];
         snprintf(position, sizeof position, "\033[%d;%dH", s.text_row + 1,
                  (s.text_column < columns ? s.text_column : columns - 1) + 1);
-        if (written) written = write_text(position) && write_all(s.text_line, size_t(s.text_length));
+        if (written) written = write_text(position) && write_to_terminal(s.text_line, size_t(s.text_length));
     } else if (written) {
         written = write_text("\0338");
     }
@@ -166,7 +168,7 @@ void place_cursor_on_text_line() {
 ssize_t text_written(void*, const char* bytes, size_t size) {
     terminal_session& s = session;
     pthread_mutex_lock(&s.lock);
-    bool written = write_all(bytes, size);
+    bool written = write_to_terminal(bytes, size);
     for (size_t i = 0; i < size; ++i) {
         if (bytes[i] == '\n' || bytes[i] == '\r') {
             s.text_length = 0;

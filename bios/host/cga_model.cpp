@@ -74,7 +74,7 @@ void close_unlocked(int fd) {
     close(fd);
 }
 
-bool fail(char* message, size_t size, const char* path, const char* reason) {
+bool refuse_screen_file(char* message, size_t size, const char* path, const char* reason) {
     snprintf(message, size, "CGA_SCREEN: %s: %s", path, reason);
     return false;
 }
@@ -140,7 +140,7 @@ void cga_set_presenter(cga_presenter view) { presenter = view; }
 
 bool cga_attach_file(const char* path, char* message, size_t message_size) {
     int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return fail(message, message_size, path, strerror(errno));
+    if (fd < 0) return refuse_screen_file(message, message_size, path, strerror(errno));
     // Held while the file is measured and, when new, made a screen, so that two programs
     // starting together never see a half-made one.
     // The mapping keeps the open file alive, so every path below unlocks before closing.
@@ -148,31 +148,32 @@ bool cga_attach_file(const char* path, char* message, size_t message_size) {
     struct stat info;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         close_unlocked(fd);
-        return fail(message, message_size, path, "not a regular file");
+        return refuse_screen_file(message, message_size, path, "not a regular file");
     }
     bool fresh = info.st_size == 0;
     if (fresh && ftruncate(fd, off_t(cga_file_size)) != 0) {
         int error = errno;
         close_unlocked(fd);
-        return fail(message, message_size, path, strerror(error));
+        return refuse_screen_file(message, message_size, path, strerror(error));
     }
     if (!fresh && size_t(info.st_size) != cga_file_size) {
         close_unlocked(fd);
         char reason[128];
         snprintf(reason, sizeof reason, "not a screen file (%lld bytes, a screen file has %zu)",
                  (long long)info.st_size, cga_file_size);
-        return fail(message, message_size, path, reason);
+        return refuse_screen_file(message, message_size, path, reason);
     }
     void* memory = mmap(nullptr, cga_file_size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     int error = errno;
     if (memory != MAP_FAILED && fresh) initialise(static_cast<cga_state*>(memory));
     close_unlocked(fd);
-    if (memory == MAP_FAILED) return fail(message, message_size, path, strerror(error));
+    if (memory == MAP_FAILED) return refuse_screen_file(message, message_size, path, strerror(error));
     cga_state* state = static_cast<cga_state*>(memory);
     if (!fresh && (memcmp(state->magic, screen_magic, sizeof screen_magic) != 0 ||
                    state->layout_version != cga_layout_version)) {
         munmap(memory, cga_file_size);
-        return fail(message, message_size, path, "not a screen file (wrong signature or version)");
+        return refuse_screen_file(message, message_size, path,
+                                  "not a screen file (wrong signature or version)");
     }
     unmap();
     mapped = state;

@@ -190,7 +190,7 @@ int16_t run_command(const char* command) {
     if (!unix_shell) {
         arguments[1] = const_cast<char*>("/C");
         arguments[2] = const_cast<char*>(command);
-    } else if (strcmp(command, "command") != 0) {
+    } else if (strcmp(command, nested_shell_command) != 0) {
         arguments[1] = const_cast<char*>("-c");
         arguments[2] = const_cast<char*>(command);
     } else if (isatty(STDIN_FILENO)) {

@@ -66,7 +66,7 @@ void set_handler(int signal_number, void (*handler)(int), int flags, struct siga
     sigaction(signal_number, &action, previous);
 }
 
-void take_signals(relay_signals* previous) {
+void take_relay_signals(relay_signals* previous) {
     set_handler(SIGCHLD, note, SA_RESTART | SA_NOCLDSTOP, &previous->child);
     set_handler(SIGWINCH, note_window, SA_RESTART, &previous->window);
     // The user's terminal stays writable as long as the relay runs; a closed standard output
@@ -74,7 +74,7 @@ void take_signals(relay_signals* previous) {
     set_handler(SIGPIPE, SIG_IGN, 0, &previous->pipe);
 }
 
-void give_back_signals(const relay_signals* previous) {
+void give_back_relay_signals(const relay_signals* previous) {
     sigaction(SIGCHLD, &previous->child, nullptr);
     sigaction(SIGWINCH, &previous->window, nullptr);
     sigaction(SIGPIPE, &previous->pipe, nullptr);
@@ -252,7 +252,7 @@ bool run_on_pseudo_terminal(const char* path, char* const arguments[], posix_spa
     posix_spawn_file_actions_adddup2(&files, 0, 2);
 
     relay_signals previous;
-    take_signals(&previous);
+    take_relay_signals(&previous);
     // The shell gets SIGPIPE as rlegrab had it, not as the relay ignores it.
     if (previous.pipe.sa_handler != SIG_IGN) {
         sigset_t defaults;
@@ -280,7 +280,7 @@ bool run_on_pseudo_terminal(const char* path, char* const arguments[], posix_spa
         tcsetattr(keyboard, TCSANOW, &user_mode);
         terminal_taken = 0;
     }
-    give_back_signals(&previous);
+    give_back_relay_signals(&previous);
     close(shell);
     close(shell_side);
     close(notes[0]);

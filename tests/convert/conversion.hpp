@@ -11,8 +11,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,21 +20,14 @@
 #include "display/decode.hpp"
 #include "format/picture_stream.hpp"
 #include "tests/convert/png_fixture.hpp"
+#include "tests/host/files.hpp"
+#include "tests/host/stream_bytes.hpp"
 
 extern char** environ;
 
 namespace conversion {
 
 namespace fs = std::filesystem;
-
-inline std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void write_file(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 inline std::set<std::string> names_in(const fs::path& dir) {
     std::set<std::string> names;
@@ -92,12 +83,6 @@ inline outcome rleconv(const std::vector<std::string>& args, const std::string& 
 }
 
 inline std::string stream_of(const std::string& body) { return opening_sequence + body + closing_sequence; }
-
-inline std::string repeated(const std::string& piece, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i) out += piece;
-    return out;
-}
 
 // A two-colour image as rows of text, '#' for foreground and anything else for background.
 struct picture {

@@ -14,7 +14,7 @@ const std::string longest_body = repeated(" " + std::string(256, '!'), 192);
 // foreground run, also the first row of every band in which the converter captures the picture.
 const std::string background_ending_body = " " + std::string(256, '!') + repeated(std::string(256, '!'), 191) + " ";
 
-std::string with_bit_7(std::string stream) {
+std::string with_bit_7_in_body(std::string stream) {
     for (size_t i = 3; i + 4 < stream.size(); ++i) stream[i] = char(stream[i] | 0x80);
     return stream;
 }
@@ -35,7 +35,7 @@ TEST(RoundTrip, StreamToImageAndBackGivesTheCanonicalStream) {
         {"all foreground", stream_of(repeated(" ~ ~ d", 192)), stream_of(repeated(" ~ ~ d", 192))},
         {"49,344 run characters", stream_of(longest_body), stream_of(longest_body)},
         {"rows that end in background", stream_of(background_ending_body), stream_of(background_ending_body)},
-        {"bit 7 set in every run character", with_bit_7(triangle), triangle},
+        {"bit 7 set in every run character", with_bit_7_in_body(triangle), triangle},
         {"text ahead, carriage return before the closing sequence",
          "title: triangle\r\n" + triangle.substr(0, triangle.size() - 4) + "\r\n\x1BGN", triangle},
         // Background 95, 95 and 60 reach row 0, column 250; a foreground run of 10 goes on to

@@ -8,6 +8,7 @@
 
 #include "format/picture_stream.hpp"
 #include "tests/host/screen.hpp"
+#include "tests/host/stream_bytes.hpp"
 
 namespace {
 
@@ -27,13 +28,6 @@ std::string capture() {
 
 // The screen pixel under a picture pixel with the default settings.
 screen_pixel at(int row, int column, int colour = 3) { return {row + 5, column + 32, colour}; }
-
-// Run lengths as the bytes a writer writes.
-std::string runs(std::initializer_list<int> lengths) {
-    std::string out;
-    for (int length : lengths) out.push_back(run_character(int16_t(length)));
-    return out;
-}
 
 }  // namespace
 

@@ -14,13 +14,6 @@
 
 namespace {
 
-void raw_mode_set(uint8_t al) {
-    registers regs = {};
-    regs.h.ah = 0x00;
-    regs.h.al = al;
-    int86(video_interrupt, &regs);
-}
-
 // The model's own pixel functions, asked directly: the video operations never ask it for a
 // position off the raster.
 void model_write(int row, int column, uint8_t colour) {

@@ -11,6 +11,7 @@
 #include "format/picture_stream.hpp"
 #include "tests/host/decoding.hpp"
 #include "tests/host/screen.hpp"
+#include "tests/host/stream_bytes.hpp"
 #include "tests/host/video_calls.hpp"
 #include "tools/example_pictures.hpp"
 
@@ -22,13 +23,6 @@ const std::string closing = closing_sequence;
 const std::string after_stop = closing.substr(1);
 // One background row, as the capture routine writes it.
 const std::string G = hex_bytes("7E 20 7E 20 64 20");
-
-// Run lengths 0 to 95 as run characters; 95 is 0x7F, which only a hand-made body holds.
-std::string runs(std::initializer_list<int> lengths) {
-    std::string out;
-    for (int length : lengths) out.push_back(char(length + run_bias));
-    return out;
-}
 
 // Background runs from column 0 of row 0 up to the column given, ending with a background run:
 // the next run character is a foreground run that starts there.

@@ -187,19 +187,19 @@ TEST_F(RunCommand, FindsTheInterpreterByItsExactNameAndPassesTheCommand) {
         std::string failure;  // shell_failure for a result other than 0
     } cases[] = {
         // Without COMSPEC, SHELL's shell, with no arguments: it reads standard input, no terminal.
-        {nullptr, "", "command", 0, "", ""},
-        {"comspec", dir / "interpreter", "command", 0, "", ""},
-        {"Comspec", dir / "interpreter", "command", 0, "", ""},
-        {"COMSPECX", dir / "interpreter", "command", 0, "", ""},
-        {"COMSPEC", dir / "interpreter", "command", 0, "/C\ncommand\n", ""},
-        // A POSIX shell gets a nested shell for "command" (interactive only on a terminal), and
-        // -c for others.
-        {"COMSPEC", dir / "bin/sh", "command", 0, "", ""},
+        {nullptr, "", nested_shell_command, 0, "", ""},
+        {"comspec", dir / "interpreter", nested_shell_command, 0, "", ""},
+        {"Comspec", dir / "interpreter", nested_shell_command, 0, "", ""},
+        {"COMSPECX", dir / "interpreter", nested_shell_command, 0, "", ""},
+        {"COMSPEC", dir / "interpreter", nested_shell_command, 0, "/C\ncommand\n", ""},
+        // A POSIX shell gets a nested shell for nested_shell_command (interactive only on a
+        // terminal), and -c for others.
+        {"COMSPEC", dir / "bin/sh", nested_shell_command, 0, "", ""},
         {"COMSPEC", dir / "bin/sh", "echo hello", 0, "-c\necho hello\n", ""},
         {nullptr, "", "echo hello", 0, "-c\necho hello\n", ""},
-        {"COMSPEC", dir / "missing", "command", ENOENT, nullptr, dir / "missing: No such file or directory"},
-        {"COMSPEC", dir / "not-executable", "command", EACCES, nullptr, dir / "not-executable: Permission denied"},
-        {"COMSPEC", "", "command", ENOENT, nullptr, ": No such file or directory"},
+        {"COMSPEC", dir / "missing", nested_shell_command, ENOENT, nullptr, dir / "missing: No such file or directory"},
+        {"COMSPEC", dir / "not-executable", nested_shell_command, EACCES, nullptr, dir / "not-executable: Permission denied"},
+        {"COMSPEC", "", nested_shell_command, ENOENT, nullptr, ": No such file or directory"},
     };
     for (auto& c : cases) {
         std::string label = std::string(c.name ? c.name : "no COMSPEC") + "=" + c.value + " " + c.command;
@@ -225,7 +225,7 @@ TEST_F(RunCommand, WithoutAScreenFileTheInterpreterSharesOneThatGoesWhenItEnds) 
     write_script(dir / "draws", "printf '%s\\n' \"$CGA_SCREEN\" > \"$RECORD\"\n" + std::string(CGA_DRAW_PROGRAM) +
                                     " mode 4 pixel 7 9 3\n");
     setenv("COMSPEC", (dir / "draws").c_str(), 1);
-    EXPECT_EQ(run_command("command"), 0);
+    EXPECT_EQ(run_command(nested_shell_command), 0);
     std::string screen = read_file(dir / "record");
     EXPECT_EQ(screen.rfind(dir / "rlegrab-screen-", 0), 0u) << screen;
     EXPECT_FALSE(exists(screen.substr(0, screen.size() - 1))) << "the screen file is still there";
@@ -235,7 +235,7 @@ TEST_F(RunCommand, WithoutAScreenFileTheInterpreterSharesOneThatGoesWhenItEnds) 
     // Where no screen file can be made, nothing starts.
     setenv("TMPDIR", (dir / "missing").c_str(), 1);
     unlink((dir / "record").c_str());
-    int16_t result = run_command("command");
+    int16_t result = run_command(nested_shell_command);
     EXPECT_EQ(result, ENOENT);
     EXPECT_EQ(std::string(shell_failure(result)).rfind(dir / "missing/rlegrab-screen-", 0), 0u) << shell_failure(result);
     EXPECT_FALSE(exists(dir / "record"));
@@ -249,7 +249,7 @@ TEST_F(RunCommand, WaitsThroughRequestsUntilTheInterpreterEnds) {
                                        " request $PPID request $PPID\n"
                                        "echo done > \"$RECORD\"\n");
     setenv("COMSPEC", (dir / "requests").c_str(), 1);
-    EXPECT_EQ(run_command("command"), 0);
+    EXPECT_EQ(run_command(nested_shell_command), 0);
     remove_interrupt_handler(print_screen_vector);
     settle_request_signal();
     EXPECT_EQ(runs, 2);
@@ -265,7 +265,7 @@ TEST_F(RunCommand, InterruptKeysReachTheShellNotTheWaitingProgram) {
     write_script(dir / "interrupts",
                  "kill -INT $PPID\nkill -QUIT $PPID\nkill -INT $$\necho survived > \"$RECORD\"\n");
     setenv("COMSPEC", (dir / "interrupts").c_str(), 1);
-    EXPECT_EQ(run_command("command"), 0);
+    EXPECT_EQ(run_command(nested_shell_command), 0);
     EXPECT_FALSE(exists(dir / "record"));
     struct sigaction after;
     sigaction(SIGINT, nullptr, &after);

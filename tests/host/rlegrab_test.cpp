@@ -18,6 +18,7 @@
 #include "format/picture_stream.hpp"
 #include "tests/host/files.hpp"
 #include "tests/host/screen.hpp"
+#include "tests/host/stream_bytes.hpp"
 
 namespace {
 

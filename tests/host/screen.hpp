@@ -5,7 +5,6 @@
 #include <stdint.h>
 
 #include <initializer_list>
-#include <string>
 #include <vector>
 
 #include "bios/host/cga_model.hpp"
@@ -14,6 +13,15 @@
 struct screen_pixel {
     int row, column, colour;
 };
+
+// Function 00h with the whole of AL, bit 7 (keep the screen) included, which set_video_mode
+// never passes on.
+inline void raw_mode_set(uint8_t al) {
+    registers regs = {};
+    regs.h.ah = 0x00;
+    regs.h.al = al;
+    int86(video_interrupt, &regs);
+}
 
 // A fresh in-process screen in the given graphics mode, with the given pixels set.
 inline void draw_screen(int mode, std::initializer_list<screen_pixel> pixels) {
@@ -40,27 +48,4 @@ inline ::testing::AssertionResult screen_shows(const screen_image& expected) {
            << wrong << " pixels differ, the first at row " << first_row << ", column " << first_column
            << ": colour " << int(cga_pixel(cga_screen(), uint16_t(first_row), uint16_t(first_column)))
            << " instead of " << int(expected[first_row][first_column]);
-}
-
-// Bytes written as hex in a readable table, spaces ignored: "7E 20 63".
-inline std::string hex_bytes(const char* text) {
-    std::string bytes;
-    int value = -1;
-    for (const char* c = text; *c; ++c) {
-        int digit = (*c >= '0' && *c <= '9') ? *c - '0' : (*c >= 'A' && *c <= 'F') ? *c - 'A' + 10 : -1;
-        if (digit < 0) continue;
-        if (value < 0) {
-            value = digit;
-        } else {
-            bytes.push_back(char(value * 16 + digit));
-            value = -1;
-        }
-    }
-    return bytes;
-}
-
-inline std::string repeated(const std::string& piece, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i) out += piece;
-    return out;
 }

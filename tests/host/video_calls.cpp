@@ -8,18 +8,21 @@
 
 namespace {
 
-bool recording = false;
 std::vector<plot_call> calls;
+
+void record_plot(const registers* asked) {
+    if (asked->h.ah == 0x0C) calls.push_back({int16_t(asked->x.dx), int16_t(asked->x.cx), asked->h.al});
+}
 
 }  // namespace
 
 void start_recording_plots() {
     calls.clear();
-    recording = true;
+    cga_set_presenter(record_plot);
 }
 
 std::vector<plot_call> stop_recording_plots() {
-    recording = false;
+    cga_set_presenter(nullptr);
     std::vector<plot_call> recorded;
     recorded.swap(calls);
     return recorded;
@@ -35,13 +38,4 @@ std::string first_plot_out_of_place(const std::vector<plot_call>& calls) {
         previous = p.row * picture_columns + p.column;
     }
     return "";
-}
-
-// int86(int16_t, registers*) under its linker name, as --wrap sees it.
-extern "C" void __real__Z5int86sP9registers(int16_t interrupt, registers* regs);
-
-extern "C" void __wrap__Z5int86sP9registers(int16_t interrupt, registers* regs) {
-    if (recording && interrupt == video_interrupt && regs->h.ah == 0x0C)
-        calls.push_back({int16_t(regs->x.dx), int16_t(regs->x.cx), regs->h.al});
-    __real__Z5int86sP9registers(interrupt, regs);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bios/host/cga_model.hpp"
+#include "tests/host/screen.hpp"
 
 namespace {
 
@@ -19,12 +20,6 @@ std::vector<pixel_call> calls;
 void record(const registers* asked) {
     if (asked->h.ah == 0x0C || asked->h.ah == 0x0D)
         calls.push_back({asked->h.ah, int16_t(asked->x.dx), int16_t(asked->x.cx)});
-}
-
-void raw_mode_set(uint8_t mode) {
-    registers regs = {};
-    regs.h.al = mode;
-    int86(video_interrupt, &regs);
 }
 
 }  // namespace

@@ -1,0 +1,79 @@
+# The DOS platform: the programs as .COM files over the run time (runtime/dos/), for a 386 or
+# later in real mode. The host build configures this tree with RLE_PLATFORM=dos and the compiler
+# set up by cmake/dos-toolchain.cmake, as its external project "dos" (cmake/dos_external.cmake).
+#
+# Programs land in this build's top folder (build/dos/ of the host build), unless they name
+# another.
+enable_language(ASM)
+
+set(dos_linker_script ${CMAKE_SOURCE_DIR}/runtime/dos/com.ld)
+# Options set here, unlike the toolchain's initial flags, reach a build folder configured before.
+# The link writes ELF (com.ld); its notes and segment permissions mean nothing in a .COM image.
+add_link_options(-Wl,--build-id=none -Wl,-z,noexecstack -Wl,--no-warn-rwx-segments)
+# The first three arguments in EAX, EDX and ECX (the assembly routines that C++ calls, or that
+# call C++, take them so); no frame pointer. Both make the code smaller and the calls cheaper.
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-mregparm=3> $<$<COMPILE_LANGUAGE:CXX>:-fomit-frame-pointer>)
+# Link-time optimisation: the video operations and the sampler are inlined into the capture
+# loop across their files, and what one program does not use of a shared routine goes.
+set(CMAKE_INTERPROCEDURAL_OPTIMIZATION ON)
+
+# add_dos_program(NAME SOURCES file... [LIBRARIES library...] [OUTPUT_DIRECTORY dir]
+#                 [HEAP_SIZE bytes] [STACK_SIZE bytes] [FILES count])
+# Makes NAME.COM (the name in capitals) from the sources, the libraries and the run time, with
+# its link map NAME.map beside it; HEAP_SIZE, STACK_SIZE and FILES as set_dos_program_memory
+# takes them.
+#
+# The link gives an ELF file, NAME.elf, and the .COM image is its loaded bytes: the linker drops
+# every function and object that nothing uses only when it writes ELF, not a flat binary.
+function(add_dos_program name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "OUTPUT_DIRECTORY;HEAP_SIZE;STACK_SIZE;FILES" "SOURCES;LIBRARIES")
+  if(NOT arg_OUTPUT_DIRECTORY)
+    set(arg_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  endif()
+  string(TOUPPER ${name} file_name)
+  add_executable(${name} ${arg_SOURCES})
+  target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} dos_runtime)
+  set_target_properties(${name} PROPERTIES
+    OUTPUT_NAME ${file_name} SUFFIX .elf RUNTIME_OUTPUT_DIRECTORY ${arg_OUTPUT_DIRECTORY}
+    LINK_DEPENDS ${dos_linker_script})
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_OBJCOPY} -O binary $<TARGET_FILE:${name}> ${arg_OUTPUT_DIRECTORY}/${file_name}.COM
+    BYPRODUCTS ${arg_OUTPUT_DIRECTORY}/${file_name}.COM VERBATIM)
+  target_link_options(${name} PRIVATE -T ${dos_linker_script}
+    -Wl,-Map,${arg_OUTPUT_DIRECTORY}/${file_name}.map)
+  set(memory)
+  foreach(size HEAP_SIZE STACK_SIZE FILES)
+    if(DEFINED arg_${size})
+      list(APPEND memory ${size} ${arg_${size}})
+    endif()
+  endforeach()
+  set_dos_program_memory(${name} ${memory})
+endfunction()
+
+# set_dos_program_memory(NAME [HEAP_SIZE bytes] [STACK_SIZE bytes] [FILES count])
+# The memory of a DOS program besides its code and data: the heap, 2048 bytes unless given; the
+# stack, 4096; FILES, the number of files that may be open at once, each with a 512-byte buffer,
+# 4 (runtime/dos/com.ld).
+function(set_dos_program_memory name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "HEAP_SIZE;STACK_SIZE;FILES" "")
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "set_dos_program_memory(${name}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  if(DEFINED arg_HEAP_SIZE)
+    target_link_options(${name} PRIVATE -Wl,--defsym,__heap_size=${arg_HEAP_SIZE})
+  endif()
+  if(DEFINED arg_STACK_SIZE)
+    target_link_options(${name} PRIVATE -Wl,--defsym,__stack_size=${arg_STACK_SIZE})
+  endif()
+  if(DEFINED arg_FILES)
+    target_link_options(${name} PRIVATE -Wl,--defsym,__file_streams=${arg_FILES})
+  endif()
+endfunction()
+
+# add_program(NAME source...)
+# A program that both platforms build from its shared sources; here a .COM program, NAME.COM in
+# capitals. The platform's folder adds its own sources and libraries to the target NAME, and
+# its memory (set_dos_program_memory).
+function(add_program name)
+  add_dos_program(${name} SOURCES ${ARGN})
+endfunction()

@@ -25,12 +25,12 @@ const char* read_command_line(int argc, char** argv) {
     }
     if (strcmp(argument(argc, argv, current), "-hw") == 0) {
         column_scale = 2;
-        pair_rule = 1;
+        pair_rule = both_pixels;
         current += 1;
     }
     if (strcmp(argument(argc, argv, current), "-hb") == 0) {
         column_scale = 2;
-        pair_rule = 2;
+        pair_rule = either_pixel;
         current += 1;
     }
     if (strcmp(argument(argc, argv, current), "-x") == 0) {

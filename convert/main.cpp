@@ -296,8 +296,8 @@ int image_to_stream(const options& o, FILE* in, file_kind kind) {
         draw_bitmap(bits, 6);
         // What no option changes keeps rlegrab's default.
         if (o.scaling) column_scale = 2;
-        if (o.scaling && strcmp(o.scaling, "-hw") == 0) pair_rule = 1;
-        if (o.scaling && strcmp(o.scaling, "-hb") == 0) pair_rule = 2;
+        if (o.scaling && strcmp(o.scaling, "-hw") == 0) pair_rule = both_pixels;
+        if (o.scaling && strcmp(o.scaling, "-hb") == 0) pair_rule = either_pixel;
         if (o.x_given) x_offset = o.x;
         if (o.y_given) y_offset = o.y;
     } else {

@@ -28,15 +28,6 @@ enum direction : uint8_t { idle, reading, writing };
 
 }  // namespace
 
-struct dos_stream {
-    uint16_t handle;
-    uint8_t flags;
-    uint8_t direction;
-    uint16_t next;   // reading: the next byte of the buffer; writing: the bytes held
-    uint16_t count;  // reading: the bytes in the buffer
-    unsigned char* buffer;
-};
-
 namespace {
 
 // Standard input gets its buffer at its first read, so that a program that never reads it
@@ -45,8 +36,8 @@ unsigned char input_buffer[buffer_size];
 unsigned char output_buffer[buffer_size];
 
 dos_stream streams[FOPEN_MAX] = {
-    {0, in_use | can_read | text, idle, 0, 0, nullptr},
-    {1, in_use | can_write | text, idle, 0, 0, output_buffer},
+    {nullptr, nullptr, nullptr, nullptr, 0, in_use | can_read | text, idle},
+    {output_buffer, output_buffer, nullptr, output_buffer, 1, in_use | can_write | text, idle},
 };
 constexpr int first_file = 2;
 
@@ -67,9 +58,9 @@ int files_open_at_once() { return int(uintptr_t(__file_streams)); }
 
 // Writes what the stream holds. A short write (a full disk) fails the stream like an error.
 bool write_held(dos_stream* s) {
-    if (s->direction != writing || s->next == 0) return (s->flags & failed) == 0;
-    uint16_t held = s->next;
-    s->next = 0;
+    if (s->direction != writing || s->next == s->buffer) return (s->flags & failed) == 0;
+    uint16_t held = uint16_t(s->next - s->buffer);
+    s->next = s->buffer;
     if (s->flags & failed) return false;
     dos_registers r = dos_call(0x4000, s->handle, held, dos_offset(s->buffer));
     if (r.failed || r.ax != held) {
@@ -92,8 +83,8 @@ bool is_device(dos_stream* s) {
 // reader stands.
 bool start_writing(dos_stream* s) {
     if (s->direction == writing) return true;
-    if (s->direction == reading && s->next != s->count) {
-        uint32_t back = 0u - uint32_t(s->count - s->next);
+    if (s->direction == reading && s->next != s->end) {
+        uint32_t back = 0u - uint32_t(s->end - s->next);
         dos_registers r = dos_call(0x4201, s->handle, uint16_t(back >> 16), uint16_t(back));
         if (r.failed) {
             s->flags |= failed;
@@ -101,15 +92,16 @@ bool start_writing(dos_stream* s) {
         }
     }
     s->direction = writing;
-    s->next = 0;
-    s->count = 0;
+    s->next = s->buffer;
+    s->end = s->buffer;
+    s->getc_end = nullptr;
     is_device(s);
     return true;
 }
 
 bool put_byte(dos_stream* s, unsigned char byte) {
-    if (s->next == buffer_size && !write_held(s)) return false;
-    s->buffer[s->next++] = byte;
+    if (s->next == s->buffer + buffer_size && !write_held(s)) return false;
+    *s->next++ = byte;
     return true;
 }
 
@@ -130,25 +122,27 @@ bool finish_output(dos_stream* s) {
 int next_byte(dos_stream* s) {
     if (s->flags & at_end) return EOF;
     if (s->buffer == nullptr) s->buffer = input_buffer;
-    if (s->next == s->count) {
+    if (s->next == s->end) {
         // A device gives what it has: from the console, where DOSBox hands over each key as it
         // is typed, a key at a time.
         dos_registers r = dos_call(0x3F00, s->handle, is_device(s) ? 1 : buffer_size, dos_offset(s->buffer));
-        s->next = 0;
-        s->count = r.failed ? 0 : r.ax;
+        s->next = s->buffer;
+        s->end = s->buffer + (r.failed ? 0 : r.ax);
+        s->getc_end = (s->flags & text) != 0 ? nullptr : s->end;
         if (r.failed) s->flags |= failed;
-        if (s->count == 0) {
+        if (s->next == s->end) {
             s->flags |= at_end;
             return EOF;
         }
     }
-    return s->buffer[s->next++];
+    return *s->next++;
 }
 
 bool close_stream(dos_stream* s) {
     bool flushed = write_held(s);
     bool closed = !dos_call(0x3E00, s->handle).failed;
     s->flags = 0;
+    s->getc_end = nullptr;
     return flushed && closed;
 }
 
@@ -204,7 +198,8 @@ FILE* fopen(const char* name, const char* mode) {
     // Functions 3Ch and 5Bh take the attributes in CX: 0, a normal file.
     dos_registers r = dos_call(function, 0, 0, dos_offset(name));
     if (r.failed) return nullptr;
-    *s = {r.ax, uint8_t(in_use | flags), idle, 0, 0, __file_buffers + (s - streams - first_file) * buffer_size};
+    unsigned char* buffer = __file_buffers + (s - streams - first_file) * buffer_size;
+    *s = {buffer, buffer, nullptr, buffer, r.ax, uint8_t(in_use | flags), idle};
     return s;
 }
 
@@ -221,13 +216,14 @@ int fflush(FILE* stream) {
     return result;
 }
 
-int fgetc(FILE* stream) {
+// Out of line, also where a caller has the rest of the stream functions inline: getc takes the
+// bytes that need no work.
+[[gnu::noinline]] int fgetc(FILE* stream) {
     dos_stream* s = stream;
     if ((s->flags & can_read) == 0) return EOF;
     if (s->direction == writing) {
         if (!write_held(s)) return EOF;
-        s->next = 0;
-        s->count = 0;
+        s->end = s->next;
     }
     s->direction = reading;
     int c = next_byte(s);
@@ -260,7 +256,6 @@ int fgetc(FILE* stream) {
     return c;
 }
 
-int getc(FILE* stream) { return fgetc(stream); }
 int getchar(void) { return fgetc(stdin); }
 
 int fputc(int c, FILE* stream) {

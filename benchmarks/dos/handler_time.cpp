@@ -14,7 +14,7 @@
 
 #include "bios/video.hpp"
 #include "display/decode.hpp"
-#include "tests/dos/fixtures/dos_memory.hpp"
+#include "runtime/dos/dos_memory.hpp"
 
 namespace {
 

@@ -1,8 +1,18 @@
 // int86 on DOS: a real software interrupt for each interrupt number that the programs issue.
 #include "bios/video.hpp"
 
-// software_interrupt.S
+#include <stddef.h>
+
+#include "runtime/dos/dos_memory.hpp"
+
+// software_interrupt.S, which reads and writes the words of the block at these offsets.
 extern "C" void issue_video_interrupt(registers* regs);
+static_assert(sizeof(registers) == 16);
+static_assert(offsetof(word_registers, ax) == 0 && offsetof(word_registers, bx) == 2);
+static_assert(offsetof(word_registers, cx) == 4 && offsetof(word_registers, dx) == 6);
+static_assert(offsetof(word_registers, si) == 8 && offsetof(word_registers, di) == 10);
+static_assert(offsetof(word_registers, ds) == 12 && offsetof(word_registers, es) == 14);
+static_assert(offsetof(byte_registers, al) == 0 && offsetof(byte_registers, ah) == 1);
 
 namespace {
 
@@ -27,16 +37,5 @@ void int86(int16_t interrupt, registers* regs) {
     issue_video_interrupt(regs);
 }
 
-namespace {
-
-// The segment of the BIOS's data area, in memory, so that it goes into FS in one instruction.
-const uint16_t bios_data_segment = 0x40;
-
-}  // namespace
-
-// The BIOS records the mode it was last set to at 0040:0049 and goes by that byte itself.
-unsigned current_video_mode() {
-    unsigned mode;
-    asm volatile("movw %1, %%fs\n\tmovzbl %%fs:0x49, %0" : "=r"(mode) : "m"(bios_data_segment));
-    return mode;
-}
+// The BIOS records the mode it was last set to in its data area, and goes by that byte itself.
+unsigned current_video_mode() { return far_byte(bios_data_segment, bios_video_mode_at); }

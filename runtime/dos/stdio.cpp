@@ -62,7 +62,7 @@ bool write_held(dos_stream* s) {
     uint16_t held = uint16_t(s->next - s->buffer);
     s->next = s->buffer;
     if (s->flags & failed) return false;
-    dos_registers r = dos_call(0x4000, s->handle, held, dos_offset(s->buffer));
+    dos_registers r = dos_call(dos::write_file, s->handle, held, dos_offset(s->buffer));
     if (r.failed || r.ax != held) {
         s->flags |= failed;
         return false;
@@ -73,7 +73,7 @@ bool write_held(dos_stream* s) {
 bool is_device(dos_stream* s) {
     if ((s->flags & device_known) == 0) {
         s->flags |= device_known;
-        dos_registers r = dos_call(0x4400, s->handle);
+        dos_registers r = dos_call(dos::device_information, s->handle);
         if (!r.failed && (r.dx & 0x80) != 0) s->flags |= unbuffered;
     }
     return (s->flags & unbuffered) != 0;
@@ -85,7 +85,7 @@ bool start_writing(dos_stream* s) {
     if (s->direction == writing) return true;
     if (s->direction == reading && s->next != s->end) {
         uint32_t back = 0u - uint32_t(s->end - s->next);
-        dos_registers r = dos_call(0x4201, s->handle, uint16_t(back >> 16), uint16_t(back));
+        dos_registers r = dos_call(dos::seek_from_here, s->handle, uint16_t(back >> 16), uint16_t(back));
         if (r.failed) {
             s->flags |= failed;
             return false;
@@ -125,7 +125,7 @@ int next_byte(dos_stream* s) {
     if (s->next == s->end) {
         // A device gives what it has: from the console, where DOSBox hands over each key as it
         // is typed, a key at a time.
-        dos_registers r = dos_call(0x3F00, s->handle, is_device(s) ? 1 : buffer_size, dos_offset(s->buffer));
+        dos_registers r = dos_call(dos::read_file, s->handle, is_device(s) ? 1 : buffer_size, dos_offset(s->buffer));
         s->next = s->buffer;
         s->end = s->buffer + (r.failed ? 0 : r.ax);
         s->getc_end = (s->flags & text) != 0 ? nullptr : s->end;
@@ -140,7 +140,7 @@ int next_byte(dos_stream* s) {
 
 bool close_stream(dos_stream* s) {
     bool flushed = write_held(s);
-    bool closed = !dos_call(0x3E00, s->handle).failed;
+    bool closed = !dos_call(dos::close_file, s->handle).failed;
     s->flags = 0;
     s->getc_end = nullptr;
     return flushed && closed;
@@ -167,16 +167,16 @@ FILE* fopen(const char* name, const char* mode) {
     uint16_t function;
     uint8_t flags;
     if (strcmp(mode, "rb") == 0) {
-        function = 0x3D00;
+        function = dos::open_for_reading;
         flags = can_read;
     } else if (strcmp(mode, "wb") == 0) {
-        function = 0x3C00;
+        function = dos::create_file;
         flags = can_write;
     } else if (strcmp(mode, "rb+") == 0 || strcmp(mode, "r+b") == 0) {
-        function = 0x3D02;
+        function = dos::open_for_update;
         flags = can_read | can_write;
     } else if (strcmp(mode, "wbx") == 0) {
-        function = 0x5B00;
+        function = dos::create_new_file;
         flags = can_write;
     } else {
         return nullptr;
@@ -187,13 +187,13 @@ FILE* fopen(const char* name, const char* mode) {
     if (s == nullptr) return nullptr;
 
     // DOS 2 has no function 5Bh (create a new file): there the name must not open first.
-    if (function == 0x5B00 && uint8_t(dos_call(0x3000).ax) < 3) {
-        dos_registers existing = dos_call(0x3D00, 0, 0, dos_offset(name));
+    if (function == dos::create_new_file && dos_major_version < 3) {
+        dos_registers existing = dos_call(dos::open_for_reading, 0, 0, dos_offset(name));
         if (!existing.failed) {
-            dos_call(0x3E00, existing.ax);
+            dos_call(dos::close_file, existing.ax);
             return nullptr;
         }
-        function = 0x3C00;
+        function = dos::create_file;
     }
     // Functions 3Ch and 5Bh take the attributes in CX: 0, a normal file.
     dos_registers r = dos_call(function, 0, 0, dos_offset(name));
@@ -345,11 +345,11 @@ int feof(FILE* stream) { return (stream->flags & at_end) != 0; }
 int ferror(FILE* stream) { return (stream->flags & failed) != 0; }
 int fileno(FILE* stream) { return stream->handle; }
 
-int remove(const char* name) { return dos_call(0x4100, 0, 0, dos_offset(name)).failed ? -1 : 0; }
+int remove(const char* name) { return dos_call(dos::remove_file, 0, 0, dos_offset(name)).failed ? -1 : 0; }
 
 // Function 56h: the old name at DS:DX, the new one at ES:DI.
 int rename(const char* old_name, const char* new_name) {
-    uint16_t ax = 0x5600;
+    uint16_t ax = dos::rename_file;
     bool carry;
     asm volatile("int $0x21"
                  : "+a"(ax), "=@ccc"(carry)

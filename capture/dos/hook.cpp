@@ -54,9 +54,11 @@ static_assert(offsetof(entry_stub, interrupted_ss) == 20);
 static_assert(offsetof(entry_stub, busy) == 22);
 
 constexpr uint16_t smallest_stack = 128;
-// The main stack: its deepest use in DOSBox (tests/dos, RUNNER /S) is some 350 bytes; the rest is
-// the margin for DOS, the BIOS and hardware interrupts on a real machine.
-constexpr uint16_t main_stack_room = 1024;
+// The main stack: what its deepest use in DOSBox needs (tests/dos/test_rlegrab.py measures it)
+// and the 512 bytes more that those tests hold free for DOS, the BIOS and hardware interrupts on
+// a real machine. capture/dos/CMakeLists.txt makes the program's stack this much larger than the
+// handler stack.
+constexpr uint16_t main_stack_room = 640;
 // The interpreter is started only with this many paragraphs free (17,408 bytes).
 constexpr uint16_t shell_paragraphs_needed = 1088;
 // DOS's error codes that run_command reports.
@@ -67,7 +69,9 @@ constexpr int16_t not_enough_memory = 8;
 bool installed = false;
 
 [[noreturn]] void cannot_install(const char* reason) {
-    printf("Cannot install the print-screen hook: %s!\n", reason);
+    fputs("Cannot install the print-screen hook: ", stdout);
+    fputs(reason, stdout);
+    fputs("!\n", stdout);
     exit(1);
 }
 

@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr uint16_t buffer_size = 512;
+// Standard input's buffer; those of standard output and the files are sized by the link.
+constexpr uint16_t input_buffer_size = 512;
 
 enum stream_flag : uint8_t {
     in_use = 1,
@@ -28,16 +29,25 @@ enum direction : uint8_t { idle, reading, writing };
 
 }  // namespace
 
+// Placed by com.ld: standard output's buffer, and one for each file that the program may have
+// open at once. The files' buffer size, and the number of files (at most FOPEN_MAX - 2), are
+// the addresses of symbols of the link.
+extern "C" unsigned char __output_buffer[];
+extern "C" unsigned char __output_buffer_end[];
+extern "C" unsigned char __file_buffers[];
+extern "C" char __file_buffer_size[];
+extern "C" char __file_streams[];
+
 namespace {
 
 // Standard input gets its buffer at its first read, so that a program that never reads it
 // keeps no buffer for it: the linker drops what nothing refers to.
-unsigned char input_buffer[buffer_size];
-unsigned char output_buffer[buffer_size];
+unsigned char input_buffer[input_buffer_size];
 
 dos_stream streams[FOPEN_MAX] = {
-    {nullptr, nullptr, nullptr, nullptr, 0, in_use | can_read | text, idle},
-    {output_buffer, output_buffer, nullptr, output_buffer, 1, in_use | can_write | text, idle},
+    {nullptr, nullptr, nullptr, nullptr, nullptr, 0, in_use | can_read | text, idle},
+    {__output_buffer, __output_buffer, nullptr, __output_buffer, __output_buffer_end, 1, in_use | can_write | text,
+     idle},
 };
 constexpr int first_file = 2;
 
@@ -45,29 +55,26 @@ constexpr int first_file = 2;
 // byte read.
 bool after_return = false;
 
-}  // namespace
-
-// Placed by com.ld: one buffer for each file that the program may have open at once. The
-// number, at most FOPEN_MAX - 2, is the address of __file_streams, a symbol of the link.
-extern "C" unsigned char __file_buffers[];
-extern "C" char __file_streams[];
-
-namespace {
-
 int files_open_at_once() { return int(uintptr_t(__file_streams)); }
+
+// Writes the bytes to the stream's file. A short write (a full disk) fails the stream like an
+// error.
+bool write_bytes(dos_stream* s, const void* bytes, uint16_t count) {
+    if (s->flags & failed) return false;
+    dos_registers r = dos_call(dos::write_file, s->handle, count, dos_offset(bytes));
+    if (r.failed || r.ax != count) {
+        s->flags |= failed;
+        return false;
+    }
+    return true;
+}
 
 // Writes what the stream holds. A short write (a full disk) fails the stream like an error.
 bool write_held(dos_stream* s) {
     if (s->direction != writing || s->next == s->buffer) return (s->flags & failed) == 0;
     uint16_t held = uint16_t(s->next - s->buffer);
     s->next = s->buffer;
-    if (s->flags & failed) return false;
-    dos_registers r = dos_call(dos::write_file, s->handle, held, dos_offset(s->buffer));
-    if (r.failed || r.ax != held) {
-        s->flags |= failed;
-        return false;
-    }
-    return true;
+    return write_bytes(s, s->buffer, held);
 }
 
 bool is_device(dos_stream* s) {
@@ -100,14 +107,17 @@ bool start_writing(dos_stream* s) {
 }
 
 bool put_byte(dos_stream* s, unsigned char byte) {
-    if (s->next == s->buffer + buffer_size && !write_held(s)) return false;
+    if (s->next == s->limit && !write_held(s)) return false;
     *s->next++ = byte;
     return true;
 }
 
+// Whether the stream takes output now, turned to writing.
+bool can_put(dos_stream* s) { return (s->flags & can_write) != 0 && (s->flags & failed) == 0 && start_writing(s); }
+
 // One character through the stream's translation; the caller finishes the output call.
 bool put_character(dos_stream* s, unsigned char c) {
-    if ((s->flags & can_write) == 0 || (s->flags & failed) != 0 || !start_writing(s)) return false;
+    if (!can_put(s)) return false;
     if ((s->flags & text) != 0 && c == '\n' && !put_byte(s, '\r')) return false;
     return put_byte(s, c);
 }
@@ -121,11 +131,15 @@ bool finish_output(dos_stream* s) {
 // The next byte as stored, or EOF.
 int next_byte(dos_stream* s) {
     if (s->flags & at_end) return EOF;
-    if (s->buffer == nullptr) s->buffer = input_buffer;
+    if (s->buffer == nullptr) {
+        s->buffer = input_buffer;
+        s->limit = input_buffer + input_buffer_size;
+    }
     if (s->next == s->end) {
         // A device gives what it has: from the console, where DOSBox hands over each key as it
         // is typed, a key at a time.
-        dos_registers r = dos_call(dos::read_file, s->handle, is_device(s) ? 1 : buffer_size, dos_offset(s->buffer));
+        dos_registers r = dos_call(dos::read_file, s->handle, is_device(s) ? 1 : uint16_t(s->limit - s->buffer),
+                                  dos_offset(s->buffer));
         s->next = s->buffer;
         s->end = s->buffer + (r.failed ? 0 : r.ax);
         s->getc_end = (s->flags & text) != 0 ? nullptr : s->end;
@@ -198,8 +212,8 @@ FILE* fopen(const char* name, const char* mode) {
     // Functions 3Ch and 5Bh take the attributes in CX: 0, a normal file.
     dos_registers r = dos_call(function, 0, 0, dos_offset(name));
     if (r.failed) return nullptr;
-    unsigned char* buffer = __file_buffers + (s - streams - first_file) * buffer_size;
-    *s = {buffer, buffer, nullptr, buffer, r.ax, uint8_t(in_use | flags), idle};
+    unsigned char* buffer = __file_buffers + (s - streams - first_file) * uintptr_t(__file_buffer_size);
+    *s = {buffer, buffer, nullptr, buffer, buffer + uintptr_t(__file_buffer_size), r.ax, uint8_t(in_use | flags), idle};
     return s;
 }
 
@@ -267,10 +281,17 @@ int fputc(int c, FILE* stream) {
 int putc(int c, FILE* stream) { return fputc(c, stream); }
 int putchar(int c) { return fputc(c, stdout); }
 
-int fputs(const char* text, FILE* stream) {
+int fputs(const char* string, FILE* stream) {
+    dos_stream* s = stream;
     bool written = true;
-    for (; *text != 0 && written; ++text) written = put_character(stream, uint8_t(*text));
-    if (!finish_output(stream) || !written) return EOF;
+    uint16_t length = uint16_t(strlen(string));
+    // A file takes the bytes as they are: a string that does not fit in the room left in the
+    // buffer goes out in one write, after what the buffer holds.
+    if ((s->flags & text) == 0 && can_put(s) && length > s->limit - s->next)
+        written = write_held(s) && write_bytes(s, string, length);
+    else
+        for (; *string != 0 && written; ++string) written = put_character(s, uint8_t(*string));
+    if (!finish_output(s) || !written) return EOF;
     return 0;
 }
 

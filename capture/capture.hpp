@@ -6,7 +6,6 @@
 
 #include <stdint.h>
 
-#include "bios/video.hpp"
 #include "capture/encoder.hpp"
 
 // How a picture pixel is taken from the screen pixel at its screen column and the one to the

@@ -230,8 +230,8 @@ int fflush(FILE* stream) {
     return result;
 }
 
-// Out of line, also where a caller has the rest of the stream functions inline: getc takes the
-// bytes that need no work.
+// Never inline, not even into a caller that has everything else inline (the decoder): getc takes
+// the bytes that need no work, and this is for the rest.
 [[gnu::noinline]] int fgetc(FILE* stream) {
     dos_stream* s = stream;
     if ((s->flags & can_read) == 0) return EOF;

@@ -7,8 +7,8 @@
 //   CYCLES PLOT N    N bare calls of its write-pixel function in mode 5
 //
 // The bare calls print "N calls in C cycles". Each is the loop that a program could not make
-// shorter: AX set, CX and DX cleared, the interrupt, and the count, 8 emulated instructions a
-// call in DOSBox, whose BIOS answers in its own code (the interrupt, its callback and the IRET).
+// shorter: AX set, CX and DX cleared, the interrupt, and the count. DOSBox's BIOS answers in its
+// own code, so the interrupt costs the emulated machine the INT, its callback and the IRET.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>

@@ -4,8 +4,8 @@
 // Then it raises the print-screen interrupt CAPTURES times (4 when not set), so that RLEGRAB.COM's
 // own handler captures the screen each time. Under DOSBox's cputype=pentium_slow with fixed
 // cycles the time-stamp counter counts emulated instructions, and the interrupt flag stays clear
-// for the whole handler, so the figures repeat from run to run (captures differ by a few
-// hundred of some three million). Prints
+// for the whole handler, so the figures repeat from run to run (the first capture of a run can
+// differ a little from the others). Prints
 //   capture cycles N N ...
 // one figure a capture, before RLEGRAB.COM's own messages.
 #include <stdint.h>

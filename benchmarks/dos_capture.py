@@ -1,20 +1,21 @@
 #!/usr/bin/env python3
-"""RLEGRAB.COM's figures in DOSBox: the time of one capture against the bare BIOS calls it makes,
+"""RLEGRAB.COM's figures in DOSBox: the time of a capture against the bare BIOS calls it makes,
 the file's size and the memory it keeps while the nested shell runs.
 
-    benchmarks/dos_capture.py [--build build] [--cycles 20000] [--captures 20] [--loops 300]
+    benchmarks/dos_capture.py [--build build] [--cycles 20000]
 
-The time is DOSBox's emulated time at a fixed number of cycles a millisecond, so it repeats from
-run to run whatever the host does; it is measured inside DOS by GRABTIME (benchmarks/dos/) with
-the BIOS tick count. RLEGRAB.COM's own handler, raised by INT5TIME (benchmarks/dos/) in its
-nested shell, is timed by the time-stamp counter, which under cputype=pentium_slow counts
-emulated instructions. The resident size is the free memory that the nested shell sees without
-RLEGRAB.COM in between less what it sees under RLEGRAB.COM (the RUNNER and NESTED fixtures of
-tests/dos/). Build first (scripts/setup)."""
+RLEGRAB.COM's own handler is raised by INT5TIME (benchmarks/dos/), which runs as its nested shell
+and reads the time-stamp counter around each request. Under cputype=pentium_slow with fixed
+cycles that counter counts emulated instructions, so the figures repeat from run to run whatever
+the host does (the median of four captures is taken). CYCLES READ (benchmarks/dos/) times the
+same number of bare read-pixel calls. The resident size is the free memory that the nested shell
+sees without RLEGRAB.COM in between less what it sees under RLEGRAB.COM (the RUNNER and NESTED
+fixtures of tests/dos/). Build first (scripts/setup)."""
 
 import argparse
 import os
 import re
+import statistics
 import sys
 from pathlib import Path
 
@@ -22,31 +23,48 @@ ROOT = Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(ROOT / "tests" / "dos"))
 import dosbox  # noqa: E402
 
-MS_PER_TICK = 1000 * 65536 / 1193182  # the BIOS clock: the timer's 1,193,182 Hz over 65,536
+OPENING = b"\x1bGH"
+CLOSING = b"\n\x1bGN"
 
 
-def capture_time(build, cycles, captures, loops):
-    """Milliseconds of emulated time for one capture and for one loop of bare calls."""
-    result = dosbox.run(build / "dos" / "benchmarks" / "GRABTIME.COM", [str(captures), str(loops)],
-                        cycles=f"fixed {cycles}", timeout=900)
-    found = re.match(rb"captures \d+ in (\d+) ticks, loops \d+ in (\d+) ticks", result.stdout)
-    if not found:
-        sys.exit(f"GRABTIME said: {result.stdout!r}")
-    return int(found.group(1)) * MS_PER_TICK / captures, int(found.group(2)) * MS_PER_TICK / loops
+def read_calls(stream, pairs):
+    """The read-pixel calls that a capture makes of the picture in the stream: one for each pixel
+    (two under a pair rule), and one more for each run that a pixel of the other colour ended,
+    as that pixel is read again for the next run."""
+    body = stream[stream.index(OPENING) + 3:stream.index(CLOSING)]
+    calls, x, rows = 256 * 192, 0, 0
+    for byte in body:
+        if rows == 192:
+            break  # the foreground run of 0 that closes the last pair is not sampled
+        length = byte - 32
+        x += length
+        if x == 256:
+            x, rows = 0, rows + 1
+        elif length != 94:
+            calls += 1
+    return calls * (2 if pairs else 1)
 
 
-def handler_instructions(build, cycles, options, mode):
-    """Emulated instructions that RLEGRAB.COM's handler takes for each read-pixel call on a blank
-    screen in the mode, with the options (the median of four captures)."""
+def handler_cycles(build, cycles, options, env):
+    """Emulated cycles of one capture by RLEGRAB.COM's handler (the median of four)."""
+    files = {"INT5TIME.COM": build / "dos" / "benchmarks" / "INT5TIME.COM",
+             "TESTCARD.RLE": ROOT / "examples" / "testcard.rle"}
     result = dosbox.run("RLEGRAB", [*options, "PIC.RLE"], cycles=f"fixed {cycles}", cputype="pentium_slow",
-                        files={"INT5TIME.COM": build / "dos" / "benchmarks" / "INT5TIME.COM"},
-                        env={"COMSPEC": "C:\\INT5TIME.COM", "MODE": str(mode)}, timeout=300)
+                        files=files, env={"COMSPEC": "C:\\INT5TIME.COM", **env}, timeout=300)
     found = re.match(rb"capture cycles((?: \d+)+)\r\n", result.stdout)
     if not found:
         sys.exit(f"INT5TIME said: {result.stdout!r}")
-    figures = sorted(int(figure) for figure in found.group(1).split())
-    reads = 49727 * (2 if "-hw" in options or "-hb" in options else 1)
-    return (figures[1] + figures[2]) / 2 / reads
+    return statistics.median(int(figure) for figure in found.group(1).split())
+
+
+def bare_cycles(build, cycles, calls):
+    """Emulated cycles of that many bare read-pixel calls."""
+    result = dosbox.run(build / "dos" / "benchmarks" / "CYCLES.COM", ["READ", str(calls)], cycles=f"fixed {cycles}",
+                        cputype="pentium_slow", timeout=300)
+    found = re.match(rb"\d+ calls in (\d+) cycles", result.stdout)
+    if not found:
+        sys.exit(f"CYCLES said: {result.stdout!r}")
+    return int(found.group(1))
 
 
 def free_paragraphs(result, log):
@@ -65,28 +83,32 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build", type=Path, default=ROOT / "build", help="the build folder (build)")
     parser.add_argument("--cycles", type=int, default=20000, help="DOSBox's fixed cycles a millisecond")
-    parser.add_argument("--captures", type=int, default=20, help="captures timed")
-    parser.add_argument("--loops", type=int, default=300, help="loops of bare calls timed")
     options = parser.parse_args()
     os.environ["DOS_PROGRAMS"] = str(options.build / "dos")
 
     program = options.build / "dos" / "RLEGRAB.COM"
     kept = int(re.search(r"(0x[0-9a-f]+)\s+__paragraphs_kept = ", program.with_suffix(".map").read_text()).group(1), 16)
-    capture, bare = capture_time(options.build, options.cycles, options.captures, options.loops)
     print(f"RLEGRAB.COM: {program.stat().st_size} bytes; keeps {kept * 16} bytes for itself")
     print(f"resident while the nested shell runs: {resident_size()} bytes (its block, its environment, "
           "their arena headers)")
-    print(f"at fixed {options.cycles} cycles: one capture of a blank mode 4 screen {capture:.1f} ms "
-          f"({options.captures} timed), 49,727 bare read-pixel calls {bare:.1f} ms ({options.loops} timed): "
-          f"{capture / bare:.1f} times as long")
-    # DOSBox counts one cycle an instruction, so these are instructions for each read-pixel call.
-    calls = 49727
-    print(f"emulated cycles for each read-pixel call: {capture * options.cycles / calls:.1f} in the capture, "
-          f"{bare * options.cycles / calls:.1f} in the bare loop")
-    for settings, mode in (([], 4), (["-hw"], 6)):
-        print(f"RLEGRAB.COM's own handler, {' '.join(settings) or 'default settings'}, blank mode {mode} screen: "
-              f"{handler_instructions(options.build, options.cycles, settings, mode):.2f} emulated instructions "
-              "a read-pixel call")
+    blank = OPENING + b"~ ~ d " * 192 + CLOSING
+    testcard = (ROOT / "examples" / "testcard.rle").read_bytes()
+    cases = [
+        ("a blank mode 4 screen, default settings", [], {"MODE": "4"}, blank, False),
+        ("a blank mode 6 screen, -h", ["-h"], {"MODE": "6"}, blank, False),
+        ("a blank mode 6 screen, -hw", ["-hw"], {"MODE": "6"}, blank, True),
+        ("a blank mode 6 screen, -hb", ["-hb"], {"MODE": "6"}, blank, True),
+        ("the test card as RLESHOW.COM shows it, -x 0 -y 0", ["-x", "0", "-y", "0"], {"PICTURE": "TESTCARD.RLE"},
+         testcard, False),
+    ]
+    print(f"at cputype=pentium_slow, fixed {options.cycles} cycles, emulated cycles of one capture by "
+          "RLEGRAB.COM's own handler against as many bare read-pixel calls:")
+    for what, settings, env, stream, pairs in cases:
+        calls = read_calls(stream, pairs)
+        capture = handler_cycles(options.build, options.cycles, settings, env)
+        bare = bare_cycles(options.build, options.cycles, calls)
+        print(f"  {what}: {calls} calls, {capture:.0f} cycles ({capture / calls:.2f} a call) against "
+              f"{bare} ({bare / calls:.2f} a call): {capture / bare:.2f} times as long")
 
 
 if __name__ == "__main__":

@@ -1,15 +1,7 @@
 #include "bios/video.hpp"
 
-// The operations that video.hpp does not define inline. They fill the register block by the rules
+// The operations that video.hpp does not define. They fill the register block by the rules
 // given there.
-
-void plot_pixel(int16_t row, int16_t column, int16_t colour) {
-    if (!on_raster(row, column)) return;
-    registers regs;
-    // AH = 0Ch, AL = the low byte of the colour.
-    regs.x = {uint16_t(0x0C00 | uint8_t(colour)), 0, uint16_t(column), uint16_t(row), 0, 0, 0, 0};
-    int86(video_interrupt, &regs);
-}
 
 void set_video_mode(int16_t mode) {
     registers regs;

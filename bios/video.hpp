@@ -38,34 +38,68 @@ constexpr uint16_t raster_rows = 200;
 inline constexpr uint16_t raster_columns_of_modes[8] = {0, 0, 0, 0, 320, 320, 640, 0};
 constexpr uint16_t raster_columns(unsigned mode) { return mode < 8 ? raster_columns_of_modes[mode] : 0; }
 
-// Whether a position lies on the raster of the current mode. Rows and columns are taken
-// unsigned, as the BIOS takes them: a negative one is a large one, and one compare an axis
-// finds it off the raster. The mode is read anew each time: another program may have set one
-// since the last call.
-[[gnu::always_inline]] inline bool on_raster(int16_t row, int16_t column) {
-    return uint16_t(row) < raster_rows && uint16_t(column) < raster_columns(current_video_mode());
+// A row of the screen as the pixel operations reach it: the row, and how many columns of it lie
+// on the raster of the current mode (none when the row is off the raster, or the mode has
+// none). Rows and columns are taken unsigned, as the BIOS takes them: a negative one is a large
+// one, and one compare an axis finds it off the raster.
+struct pixel_row {
+    int16_t row;
+    uint16_t columns;
+};
+
+// The columns of the raster of the current mode. The mode is read each time: another program
+// may have set one since the last call. The capture and the decoder read it once for many
+// pixels, since nothing sets a mode while they run (the capture holds the interrupted program,
+// rleshow draws in the mode it set itself); each pixel then costs one compare.
+inline uint16_t raster_columns_now() { return raster_columns(current_video_mode()); }
+
+// The row on a raster of mode_columns columns (as raster_columns_now gave them).
+inline pixel_row pixel_row_at(int16_t row, uint16_t mode_columns) {
+    return {row, uint16_t(row) < raster_rows ? mode_columns : uint16_t(0)};
 }
+
+inline pixel_row pixel_row_at(int16_t row) { return pixel_row_at(row, raster_columns_now()); }
 
 // The operations. Every word of the block has a defined value: those that an operation does not
 // name are 0, which the BIOS ignores, so a call always hands the BIOS the same block. The block
 // is filled by one assignment of all eight words, which the compiler turns into a few wide
-// stores.
+// stores. The pixel operations are defined here, so that the capture and the decoder have them
+// inline in their loops.
 
-// Colour number of the screen pixel (0 = background), as function 0Dh reports it in AL; 0, with
-// no call of the BIOS, off the raster of the current mode. The capture calls it for every pixel,
-// so it is defined here, where the capture loop has it inline (the compiler, asked for small
-// code, would otherwise make it a call).
-[[gnu::always_inline]] inline int16_t read_pixel(int16_t row, int16_t column) {
-    if (!on_raster(row, column)) return 0;
+// Colour number of the screen pixel (0 = background), as function 0Dh reports it in AL, for a
+// position on the raster: the caller has checked it, as the capture does for a whole row.
+inline int16_t read_pixel_on_raster(int16_t row, int16_t column) {
     registers regs;
     regs.x = {0x0D00, 0, uint16_t(column), uint16_t(row), 0, 0, 0, 0};
     int86(video_interrupt, &regs);
-    return regs.h.al;
+    return int16_t(regs.x.ax & 0xFF);  // AL
 }
 
-// Function 0Ch with the low byte of the colour; bit 7 of it would combine by exclusive-or. Off
-// the raster of the current mode nothing is drawn and the BIOS is not called.
-void plot_pixel(int16_t row, int16_t column, int16_t colour);
+// The same anywhere on the row: 0, with no call of the BIOS, off the raster.
+inline int16_t read_pixel(pixel_row on, int16_t column) {
+    if (uint16_t(column) >= on.columns) return 0;
+    return read_pixel_on_raster(on.row, column);
+}
+
+inline int16_t read_pixel(int16_t row, int16_t column) { return read_pixel(pixel_row_at(row), column); }
+
+// Function 0Ch with the low byte of the colour, for a position on the raster; bit 7 of the
+// colour would combine by exclusive-or.
+inline void plot_pixel_on_raster(int16_t row, int16_t column, int16_t colour) {
+    registers regs;
+    // AH = 0Ch, AL = the low byte of the colour.
+    regs.x = {uint16_t(0x0C00 | uint8_t(colour)), 0, uint16_t(column), uint16_t(row), 0, 0, 0, 0};
+    int86(video_interrupt, &regs);
+}
+
+// The same anywhere on the row: off the raster nothing is drawn and the BIOS is not called.
+inline void plot_pixel(pixel_row on, int16_t column, int16_t colour) {
+    if (uint16_t(column) < on.columns) plot_pixel_on_raster(on.row, column, colour);
+}
+
+inline void plot_pixel(int16_t row, int16_t column, int16_t colour) {
+    plot_pixel(pixel_row_at(row), column, colour);
+}
 
 // Function 00h with mode AND 7: bit 7 (keep the screen) can never reach the BIOS, so every
 // mode set clears the screen.

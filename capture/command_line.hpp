@@ -8,6 +8,8 @@
 
 #include <stdint.h>
 
+#include "capture/capture.hpp"
+
 // Sets the sampling settings from the arguments after the program name and returns the output
 // file name. An argument past the end of the command line reads as the empty string, so a
 // missing value gives 0 and a missing file name is "".
@@ -17,9 +19,9 @@ const char* read_command_line(int argc, char** argv);
 // them, each with its pair rule. rleconv takes the same options for its screens.
 struct column_option {
     const char* name;
-    int16_t pair_rule;
+    pair_rule_kind pair_rule;
 };
-inline constexpr column_option column_options[] = {{"-h", 0}, {"-hw", 1}, {"-hb", 2}};
+inline constexpr column_option column_options[] = {{"-h", one_pixel}, {"-hw", both_pixels}, {"-hb", either_pixel}};
 
 // The column option of that name; nullptr for any other text.
 const column_option* find_column_option(const char* name);

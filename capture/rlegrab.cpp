@@ -21,6 +21,21 @@ namespace {
 
 constexpr uint16_t handler_stack_size = 1024;
 
+// The messages are fixed texts and two numbers: fputs does, and the program needs no printf.
+void say(const char* text) { fputs(text, stdout); }
+
+void say_number(int16_t value) {
+    char digits[7];
+    char* at = digits + sizeof digits;
+    *--at = '\0';
+    uint16_t left = uint16_t(value);
+    do {
+        *--at = char('0' + left % 10);
+        left = uint16_t(left / 10);
+    } while (left != 0);
+    say(at);
+}
+
 // The opening sequence, the body up to its NUL and the closing sequence, put in the file's place;
 // false when any write, the close or the replacing fails, as on a full disk. A failed write
 // stays with the stream, and the file is not replaced.
@@ -34,7 +49,7 @@ bool write_picture_stream(FILE* file) {
 int main(int argc, char** argv) {
     const char* file_name = read_command_line(argc, argv);
     if (!choose_output_file(file_name)) {
-        printf("Bad file name!\n");
+        say("Bad file name!\n");
         return 1;
     }
 
@@ -44,24 +59,30 @@ int main(int argc, char** argv) {
     remove_interrupt_handler(print_screen_vector);
     // Without a shell no capture was possible: an existing file keeps its picture.
     if (shell != 0) {
-        printf("Cannot start the nested shell: %s!\n", shell_failure(shell));
+        say("Cannot start the nested shell: ");
+        say(shell_failure(shell));
+        say("!\n");
         return 1;
     }
 
-    if (capture_was_cut)
-        printf("Picture too detailed, only the top %d of %d rows kept!\n", int(capture_rows_kept),
-               int(picture_rows));
-    printf("Writing file now....");
+    if (capture_was_cut) {
+        say("Picture too detailed, only the top ");
+        say_number(capture_rows_kept);
+        say(" of ");
+        say_number(picture_rows);
+        say(" rows kept!\n");
+    }
+    say("Writing file now....");
     fflush(stdout);
     FILE* file = begin_output_file();
     if (!file) {
-        printf("Bad file name!\n");
+        say("Bad file name!\n");
         return 1;
     }
     if (!write_picture_stream(file)) {
-        printf("Error writing file!\n");
+        say("Error writing file!\n");
         return 1;
     }
-    printf("end rle generation\n");
+    say("end rle generation\n");
     return 0;
 }

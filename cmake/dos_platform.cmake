@@ -18,15 +18,16 @@ add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-mregparm=3> $<$<COMPILE_LANGUAGE:
 set(CMAKE_INTERPROCEDURAL_OPTIMIZATION ON)
 
 # add_dos_program(NAME SOURCES file... [LIBRARIES library...] [OUTPUT_DIRECTORY dir]
-#                 [HEAP_SIZE bytes] [STACK_SIZE bytes] [FILES count])
+#                 [HEAP_SIZE bytes] [STACK_SIZE bytes] [FILES count]
+#                 [FILE_BUFFER bytes] [OUTPUT_BUFFER bytes])
 # Makes NAME.COM (the name in capitals) from the sources, the libraries and the run time, with
-# its link map NAME.map beside it; HEAP_SIZE, STACK_SIZE and FILES as set_dos_program_memory
-# takes them.
+# its link map NAME.map beside it; the sizes as set_dos_program_memory takes them.
 #
 # The link gives an ELF file, NAME.elf, and the .COM image is its loaded bytes: the linker drops
 # every function and object that nothing uses only when it writes ELF, not a flat binary.
 function(add_dos_program name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "OUTPUT_DIRECTORY;HEAP_SIZE;STACK_SIZE;FILES" "SOURCES;LIBRARIES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg ""
+    "OUTPUT_DIRECTORY;HEAP_SIZE;STACK_SIZE;FILES;FILE_BUFFER;OUTPUT_BUFFER" "SOURCES;LIBRARIES")
   if(NOT arg_OUTPUT_DIRECTORY)
     set(arg_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   endif()
@@ -42,7 +43,7 @@ function(add_dos_program name)
   target_link_options(${name} PRIVATE -T ${dos_linker_script}
     -Wl,-Map,${arg_OUTPUT_DIRECTORY}/${file_name}.map)
   set(memory)
-  foreach(size HEAP_SIZE STACK_SIZE FILES)
+  foreach(size HEAP_SIZE STACK_SIZE FILES FILE_BUFFER OUTPUT_BUFFER)
     if(DEFINED arg_${size})
       list(APPEND memory ${size} ${arg_${size}})
     endif()
@@ -50,12 +51,13 @@ function(add_dos_program name)
   set_dos_program_memory(${name} ${memory})
 endfunction()
 
-# set_dos_program_memory(NAME [HEAP_SIZE bytes] [STACK_SIZE bytes] [FILES count])
+# set_dos_program_memory(NAME [HEAP_SIZE bytes] [STACK_SIZE bytes] [FILES count]
+#                        [FILE_BUFFER bytes] [OUTPUT_BUFFER bytes])
 # The memory of a DOS program besides its code and data: the heap, 2048 bytes unless given; the
-# stack, 4096; FILES, the number of files that may be open at once, each with a 512-byte buffer,
-# 4 (runtime/dos/com.ld).
+# stack, 4096; FILES, the number of files that may be open at once, 4, each with a buffer of
+# FILE_BUFFER bytes, 512; standard output's buffer, OUTPUT_BUFFER bytes, 512 (runtime/dos/com.ld).
 function(set_dos_program_memory name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "HEAP_SIZE;STACK_SIZE;FILES" "")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "HEAP_SIZE;STACK_SIZE;FILES;FILE_BUFFER;OUTPUT_BUFFER" "")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "set_dos_program_memory(${name}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
   endif()
@@ -67,6 +69,12 @@ function(set_dos_program_memory name)
   endif()
   if(DEFINED arg_FILES)
     target_link_options(${name} PRIVATE -Wl,--defsym,__file_streams=${arg_FILES})
+  endif()
+  if(DEFINED arg_FILE_BUFFER)
+    target_link_options(${name} PRIVATE -Wl,--defsym,__file_buffer_size=${arg_FILE_BUFFER})
+  endif()
+  if(DEFINED arg_OUTPUT_BUFFER)
+    target_link_options(${name} PRIVATE -Wl,--defsym,__output_buffer_size=${arg_OUTPUT_BUFFER})
   endif()
 endfunction()
 

@@ -1,6 +1,6 @@
 // rleconv's two ways through the model screen, with the programs' own code and no second codec:
 // a stream is drawn by the decoder and read off the screen; an image is drawn on the screen and
-// encoded by the capture routine.
+// encoded by the capture routine's sampler and encoder.
 #pragma once
 
 #include <stdint.h>
@@ -23,7 +23,7 @@ void draw_bitmap(const bitmap& bits, int16_t mode);
 // Sampling settings that read the picture one to one from the top left of the screen.
 void sample_top_left();
 
-// The body of the picture under the sampling window, by the capture routine, however many run
-// characters it needs: at most 49,344, while the capture buffer holds 31,999. False only if a
-// capture ever broke the rules of a body, with the reason in `problem`.
+// The body of the picture under the sampling window, sampled and encoded as the capture routine
+// does it, however many run characters it needs: at most 49,344, where the capture buffer holds
+// 31,999. False only if the picture did not fit even so, with the reason in `problem`.
 bool capture_whole_picture(std::string& body, std::string& problem);

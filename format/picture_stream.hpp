@@ -21,6 +21,10 @@
 constexpr int16_t picture_columns = 256;
 constexpr int16_t picture_rows = 192;
 
+// The most run characters that a body holds: 257 a row, when the pixels alternate along every
+// row and every row after the first begins with the colour that ended the row above.
+constexpr int longest_body_length = (picture_columns + 1) * picture_rows;
+
 constexpr int16_t run_bias = 32;
 constexpr int16_t longest_written_run = 94;
 constexpr uint8_t run_mask = 0x7F;

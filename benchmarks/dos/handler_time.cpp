@@ -1,10 +1,11 @@
 // INT5TIME: the nested shell of RLEGRAB.COM for a benchmark (COMSPEC names it). It sets the
 // video mode that the variable MODE names (4 when it is not set), which leaves the screen blank,
-// and raises the print-screen interrupt CAPTURES times (4 when not set), so that RLEGRAB.COM's
+// or, when PICTURE names a picture stream file, shows that picture in mode 5 as RLESHOW.COM does.
+// Then it raises the print-screen interrupt CAPTURES times (4 when not set), so that RLEGRAB.COM's
 // own handler captures the screen each time. Under DOSBox's cputype=pentium_slow with fixed
 // cycles the time-stamp counter counts emulated instructions, and the interrupt flag stays clear
-// for the whole handler, so the figures repeat from run to run (captures differ by a few
-// hundred of some three million). Prints
+// for the whole handler, so the figures repeat from run to run (the first capture of a run can
+// differ a little from the others). Prints
 //   capture cycles N N ...
 // one figure a capture, before RLEGRAB.COM's own messages.
 #include <stdint.h>
@@ -12,7 +13,8 @@
 #include <stdlib.h>
 
 #include "bios/video.hpp"
-#include "tests/dos/fixtures/dos_memory.hpp"
+#include "display/decode.hpp"
+#include "runtime/dos/dos_memory.hpp"
 
 namespace {
 
@@ -33,7 +35,20 @@ int setting(const char* name, int otherwise) {
 
 int main() {
     int captures = setting("CAPTURES", 4);
-    set_video_mode(int16_t(setting("MODE", 4)));
+    char picture[16] = "";
+    environment_value("PICTURE", picture, sizeof picture);
+    if (picture[0]) {
+        FILE* file = fopen(picture, "rb");
+        if (file == nullptr) {
+            printf("cannot open %s\n", picture);
+            return 1;
+        }
+        set_video_mode(5);
+        decode_picture(file);
+        fclose(file);
+    } else {
+        set_video_mode(int16_t(setting("MODE", 4)));
+    }
     printf("capture cycles");
     for (int i = 0; i < captures; ++i) {
         uint32_t start = time_stamp();

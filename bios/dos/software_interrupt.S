@@ -3,6 +3,7 @@
 // The instruction takes its number as an immediate, so every interrupt has its own entry.
 //
 // Called from C++ with the block as the one argument: a 32-bit near call, the argument in EAX.
+// The words lie at offsets 0 (AX) to 14 (ES), as int86.cpp checks.
 // Every register comes back as it was, DS and ES too. Nothing is assumed of what the interrupt
 // leaves in BP or the direction flag: the block's address is fetched again from the stack, and
 // the direction flag is cleared before the return.
@@ -10,7 +11,7 @@
     .code16
     .text
 
-    .macro interrupt_entry name, number
+    .macro software_interrupt name, number
     .globl \name
 \name:
     pushal                      // one instruction for the registers that C++ code keeps
@@ -43,4 +44,4 @@
     retl
     .endm
 
-    interrupt_entry issue_video_interrupt, 0x10
+    software_interrupt issue_video_interrupt, 0x10

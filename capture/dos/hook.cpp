@@ -19,14 +19,13 @@
 #include <string.h>
 
 #include "capture/dos/exec_program.hpp"
-#include "runtime/dos/dos_call.hpp"
+#include "runtime/dos/dos_memory.hpp"
 
 // Placed by com.ld: the handler stack lies in the kept memory between the heap and the main
 // stack, which keeps main_stack_room bytes below the top (capture/dos/CMakeLists.txt makes the
 // program's stack that much larger than the handler stack).
 extern "C" char __heap_end[];
 extern "C" char __stack_top[];
-extern "C" const volatile uint8_t dos_psp[256];
 
 // interrupt_entry.S
 extern "C" void interrupt_entry();
@@ -55,12 +54,11 @@ static_assert(offsetof(entry_stub, interrupted_ss) == 20);
 static_assert(offsetof(entry_stub, busy) == 22);
 
 constexpr uint16_t smallest_stack = 128;
-// The main stack: its deepest use in DOSBox (tests/dos, RUNNER /S) is some 350 bytes; the rest is
-// the margin for DOS, the BIOS and hardware interrupts on a real machine.
-constexpr uint16_t main_stack_room = 1024;
-constexpr uint16_t environment_at = 0x2C;
-// An environment block holds at most 32 KB.
-constexpr uint16_t environment_limit = 0x8000;
+// The main stack: what its deepest use in DOSBox needs (tests/dos/test_rlegrab.py measures it)
+// and the 512 bytes more that those tests hold free for DOS, the BIOS and hardware interrupts on
+// a real machine. capture/dos/CMakeLists.txt makes the program's stack this much larger than the
+// handler stack.
+constexpr uint16_t main_stack_room = 640;
 // The interpreter is started only with this many paragraphs free (17,408 bytes).
 constexpr uint16_t shell_paragraphs_needed = 1088;
 // DOS's error codes that run_command reports.
@@ -70,44 +68,11 @@ constexpr int16_t not_enough_memory = 8;
 
 bool installed = false;
 
-uint16_t program_segment() {
-    uint16_t segment;
-    asm("movw %%cs, %0" : "=r"(segment));
-    return segment;
-}
-
 [[noreturn]] void cannot_install(const char* reason) {
-    printf("Cannot install the print-screen hook: %s!\n", reason);
+    fputs("Cannot install the print-screen hook: ", stdout);
+    fputs(reason, stdout);
+    fputs("!\n", stdout);
     exit(1);
-}
-
-// The value of COMSPEC, copied to the heap; null when the environment has no entry whose name is
-// exactly COMSPEC, or when the heap has no room for the copy.
-char* comspec() {
-    uint16_t environment = uint16_t(dos_psp[environment_at] | dos_psp[environment_at + 1] << 8);
-    if (environment == 0) return nullptr;
-    static const char name[] = "COMSPEC=";
-    // NUL-terminated entries, then an empty one.
-    uint16_t at = 0;
-    while (at < environment_limit && far_byte(environment, at) != 0) {
-        uint16_t matched = 0;
-        while (name[matched] != 0 && far_byte(environment, at) == uint8_t(name[matched])) {
-            ++matched;
-            ++at;
-        }
-        uint16_t value = at;
-        while (at < environment_limit && far_byte(environment, at) != 0) ++at;
-        if (at == environment_limit) return nullptr;
-        if (name[matched] == 0) {
-            char* copy = static_cast<char*>(malloc(size_t(at - value) + 1));
-            if (copy == nullptr) return nullptr;
-            for (uint16_t i = 0; i < at - value; ++i) copy[i] = char(far_byte(environment, uint16_t(value + i)));
-            copy[at - value] = 0;
-            return copy;
-        }
-        ++at;
-    }
-    return nullptr;
 }
 
 }  // namespace
@@ -150,10 +115,7 @@ void remove_interrupt_handler(int16_t vector) {
 }
 
 int16_t run_command(const char* command) {
-    // No block below 1 MB is that large, so the request fails and reports the largest in BX.
-    dos_registers probe = dos_call(0x4800, 0xFFF0);
-    uint16_t largest = probe.failed ? probe.bx : 0xFFF0;
-    if (largest < shell_paragraphs_needed) return not_enough_memory;
+    if (largest_free_block() < shell_paragraphs_needed) return not_enough_memory;
 
     // The count, "/C " and the command, then a carriage return; a tail holds 126 characters.
     static char tail[128];
@@ -164,7 +126,8 @@ int16_t run_command(const char* command) {
     memcpy(tail + 4, command, length - 3);
     tail[1 + length] = '\r';
 
-    char* interpreter = comspec();
+    // The name is exactly COMSPEC, in capitals.
+    char* interpreter = getenv("COMSPEC");
     if (interpreter == nullptr) return -1;
 
     // Unopened file control blocks with no drive and a blank name, for DOS to copy.

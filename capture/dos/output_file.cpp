@@ -24,7 +24,9 @@ constexpr int refused_attributes =
 
 char whole[128];
 bool is_device;
-char temporary_digit;
+// The name that the picture is written under before it takes the file's place: the file's base
+// name with the extension $$0 to $$9, the first that begin_output_file could make.
+char temporary[sizeof whole + 4];
 
 char* last_part(char* name) {
     char* part = name;
@@ -33,20 +35,13 @@ char* last_part(char* name) {
     return part;
 }
 
-// The name that the picture is written under before it takes the file's place.
-void temporary_name(char* name, char digit) {
-    memcpy(name, whole, sizeof whole);
-    char* end = last_part(name);
+void name_temporary_file(char digit) {
+    memcpy(temporary, whole, sizeof whole);
+    char* end = last_part(temporary);
     for (int i = 0; i < 8 && *end != 0 && *end != '.'; ++i) ++end;
     memcpy(end, ".$$", 3);
     end[3] = digit;
     end[4] = 0;
-}
-
-void remove_temporary_file() {
-    char name[sizeof whole + 4];
-    temporary_name(name, temporary_digit);
-    remove(name);
 }
 
 }  // namespace
@@ -56,7 +51,7 @@ bool choose_output_file(const char* name) {
     FILE* stream = begin_output_file();
     if (stream == nullptr) return false;
     fclose(stream);
-    if (!is_device) remove_temporary_file();
+    if (!is_device) remove(temporary);
     return true;
 }
 
@@ -69,10 +64,9 @@ FILE* begin_output_file() {
     if (is_device) return fopen(whole, "wb");
     int attributes = dos_attributes(whole);
     if (attributes != -1 && (attributes & refused_attributes) != 0) return nullptr;
-    char name[sizeof whole + 4];
-    for (temporary_digit = '0'; temporary_digit <= '9'; ++temporary_digit) {
-        temporary_name(name, temporary_digit);
-        FILE* stream = fopen(name, "wbx");
+    for (char digit = '0'; digit <= '9'; ++digit) {
+        name_temporary_file(digit);
+        FILE* stream = fopen(temporary, "wbx");
         if (stream != nullptr) return stream;
     }
     return nullptr;
@@ -82,13 +76,11 @@ bool finish_output_file(FILE* stream) {
     bool written = fclose(stream) == 0;
     if (is_device) return written;
     if (written) {
-        char name[sizeof whole + 4];
-        temporary_name(name, temporary_digit);
         remove(whole);
-        if (rename(name, whole) == 0) return true;
+        if (rename(temporary, whole) == 0) return true;
         // Should the old file be gone, the new picture stays under its own name.
         if (dos_attributes(whole) == -1) return false;
     }
-    remove_temporary_file();
+    remove(temporary);
     return false;
 }

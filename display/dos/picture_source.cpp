@@ -6,6 +6,6 @@
 // in any folder) as it opens a file; IOCTL function 4400h tells them apart by bit 7 of DX. DOS
 // refuses to open a directory.
 bool is_picture_source(FILE* stream) {
-    dos_registers r = dos_call(0x4400, uint16_t(fileno(stream)));
+    dos_registers r = dos_call(dos::device_information, uint16_t(fileno(stream)));
     return !r.failed && (r.dx & 0x80) == 0;
 }

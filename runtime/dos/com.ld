@@ -4,13 +4,15 @@
  *   0000h           program segment prefix (command tail at 80h)
  *   0100h           code (the start-up first), read-only data, initialised data: the file
  *   __bss_start     uninitialised data, cleared by the start-up
- *   __file_buffers  512 bytes for each of the __file_streams files open at once
+ *   __output_buffer standard output's buffer, __output_buffer_size bytes
+ *   __file_buffers  __file_buffer_size bytes for each of the __file_streams files open at once
  *   __heap_start    the heap that malloc hands out, __heap_size bytes
  *   __heap_end      the stack, __stack_size bytes, growing down from __stack_top
  *   __stack_top     the end of the program: DOS keeps __paragraphs_kept paragraphs for it
  *
- * A program may change the sizes with -Wl,--defsym,__heap_size=N (or __stack_size, or
- * __file_streams, the number of files open at once, at most 4).
+ * A program may change the sizes with -Wl,--defsym,__heap_size=N (or __stack_size,
+ * __file_streams, the number of files open at once, at most 4, __file_buffer_size or
+ * __output_buffer_size, at least 1 each: 512 unless set).
  */
 /* ELF, so that the linker can drop unused sections; the build copies the loaded bytes out as
  * the .COM file. */
@@ -21,6 +23,8 @@ ENTRY(_start)
 __heap_size = DEFINED(__heap_size) ? __heap_size : 2048;
 __stack_size = DEFINED(__stack_size) ? __stack_size : 4096;
 __file_streams = DEFINED(__file_streams) ? __file_streams : 4;
+__file_buffer_size = DEFINED(__file_buffer_size) ? __file_buffer_size : 512;
+__output_buffer_size = DEFINED(__output_buffer_size) ? __output_buffer_size : 512;
 
 /* The program segment prefix, as the start-up reads it. */
 dos_psp = 0;
@@ -50,9 +54,13 @@ SECTIONS
         . = ALIGN(4);
         __bss_end = .;
     }
-    /* The buffers of the files open at once: uninitialised, not cleared. */
+    /* The buffers of standard output and of the files open at once: uninitialised, not
+     * cleared. */
+    __output_buffer = .;
+    . = . + __output_buffer_size;
+    __output_buffer_end = .;
     __file_buffers = .;
-    . = . + __file_streams * 512;
+    . = . + __file_streams * __file_buffer_size;
     __file_buffers_end = .;
     . = ALIGN(16);
     __heap_start = .;
@@ -71,3 +79,4 @@ SECTIONS
 ASSERT(__stack_top <= 0xFFF0, "the program, its heap and its stack do not fit in one 64 KB segment")
 ASSERT(__stack_size >= 1024, "the stack must be at least 1 KB")
 ASSERT(__file_streams <= 4, "at most four files open at once (FOPEN_MAX in stdio.h)")
+ASSERT(__file_buffer_size >= 1 && __output_buffer_size >= 1, "every buffer holds a byte at least")

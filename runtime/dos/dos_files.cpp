@@ -8,8 +8,8 @@ constexpr size_t whole_name_size = 128;
 
 bool dos_whole_name(const char* name, char* whole) {
     bool carry;
-    if (uint8_t(dos_call(0x3000).ax) >= 3) {
-        uint16_t ax = 0x6000;
+    if (dos_major_version >= 3) {
+        uint16_t ax = dos::whole_name;
         asm volatile("int $0x21"
                      : "+a"(ax), "=@ccc"(carry)
                      : "S"(dos_offset(name)), "D"(dos_offset(whole))
@@ -22,7 +22,7 @@ bool dos_whole_name(const char* name, char* whole) {
         drive = uint8_t((name[0] | 0x20) - 'a' + 1);
         name += 2;
     } else {
-        drive = uint8_t(dos_call(0x1900).ax + 1);
+        drive = uint8_t(dos_call(dos::current_drive).ax + 1);
     }
     char* at = whole;
     *at++ = char('A' + drive - 1);
@@ -31,7 +31,7 @@ bool dos_whole_name(const char* name, char* whole) {
         *at++ = '\\';
         // Function 47h writes at most 64 bytes: the directory without the drive and the first
         // backslash, empty at the root.
-        uint16_t ax = 0x4700;
+        uint16_t ax = dos::current_directory;
         asm volatile("int $0x21"
                      : "+a"(ax), "=@ccc"(carry)
                      : "d"(drive), "S"(dos_offset(at))
@@ -47,14 +47,14 @@ bool dos_whole_name(const char* name, char* whole) {
 }
 
 int dos_attributes(const char* name) {
-    dos_registers r = dos_call(0x4300, 0, 0, dos_offset(name));
+    dos_registers r = dos_call(dos::file_attributes, 0, 0, dos_offset(name));
     return r.failed ? -1 : r.cx;
 }
 
 bool dos_is_device(const char* name) {
-    dos_registers opened = dos_call(0x3D00, 0, 0, dos_offset(name));
+    dos_registers opened = dos_call(dos::open_for_reading, 0, 0, dos_offset(name));
     if (opened.failed) return false;
-    dos_registers information = dos_call(0x4400, opened.ax);
-    dos_call(0x3E00, opened.ax);
+    dos_registers information = dos_call(dos::device_information, opened.ax);
+    dos_call(dos::close_file, opened.ax);
     return !information.failed && (information.dx & 0x80) != 0;
 }

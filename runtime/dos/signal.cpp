@@ -9,6 +9,13 @@
 extern "C" void break_entry();
 extern "C" uint32_t previous_break;
 
+namespace {
+
+// DOS raises it on Ctrl-C and Ctrl-Break.
+constexpr uint16_t break_vector = 0x23;
+
+}  // namespace
+
 extern "C" {
 
 void (*dos_break_handler)(int) = SIG_DFL;
@@ -20,13 +27,13 @@ void (*signal(int number, void (*handler)(int)))(int) {
     static bool hooked = false;
     if (!hooked) {
         // Function 35h gives the vector in ES:BX; ES is the program's again after it.
-        uint16_t ax = 0x3523, bx, es;
+        uint16_t ax = dos::get_vector | break_vector, bx, es;
         asm volatile("int $0x21\n\tmovw %%es, %2\n\tpushw %%ds\n\tpopw %%es"
                      : "+a"(ax), "=b"(bx), "=r"(es)
                      :
                      : "memory");
         previous_break = uint32_t(es) << 16 | bx;
-        dos_call(0x2523, 0, 0, dos_offset(reinterpret_cast<const void*>(&break_entry)));
+        dos_call(dos::set_vector | break_vector, 0, 0, dos_offset(reinterpret_cast<const void*>(&break_entry)));
         hooked = true;
     }
     void (*previous)(int) = dos_break_handler;

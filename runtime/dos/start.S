@@ -16,6 +16,7 @@
 _start:
     movb $0x30, %ah             // DOS version; DOS 1 knows no function 30h and answers AL = 0
     int $0x21
+    movw %ax, %si               // kept for dos_major_version until the data is cleared
     movw $old_dos_message, %dx
     cmpb $2, %al
     jae 1f
@@ -69,12 +70,19 @@ on_a_386:
     subw %di, %cx
     xorb %al, %al
     rep stosb
+    movw %si, %ax
+    movb %al, dos_major_version
 
     calll dos_start             // splits the command tail into dos_argc, dos_argv
     movl dos_argc, %eax         // the arguments in EAX and EDX (-mregparm=3)
     movl dos_argv, %edx
     calll main
     calll exit                  // the status in EAX; never returns
+
+    .bss
+    .globl dos_major_version
+dos_major_version:              // the DOS version, asked once here (dos_call.hpp)
+    .byte 0
 
     .section .rodata.start_messages, "a"
 old_dos_message:

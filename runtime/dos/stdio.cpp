@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr uint16_t buffer_size = 512;
+// Standard input's buffer; those of standard output and the files are sized by the link.
+constexpr uint16_t input_buffer_size = 512;
 
 enum stream_flag : uint8_t {
     in_use = 1,
@@ -28,25 +29,25 @@ enum direction : uint8_t { idle, reading, writing };
 
 }  // namespace
 
-struct dos_stream {
-    uint16_t handle;
-    uint8_t flags;
-    uint8_t direction;
-    uint16_t next;   // reading: the next byte of the buffer; writing: the bytes held
-    uint16_t count;  // reading: the bytes in the buffer
-    unsigned char* buffer;
-};
+// Placed by com.ld: standard output's buffer, and one for each file that the program may have
+// open at once. The files' buffer size, and the number of files (at most FOPEN_MAX - 2), are
+// the addresses of symbols of the link.
+extern "C" unsigned char __output_buffer[];
+extern "C" unsigned char __output_buffer_end[];
+extern "C" unsigned char __file_buffers[];
+extern "C" char __file_buffer_size[];
+extern "C" char __file_streams[];
 
 namespace {
 
 // Standard input gets its buffer at its first read, so that a program that never reads it
 // keeps no buffer for it: the linker drops what nothing refers to.
-unsigned char input_buffer[buffer_size];
-unsigned char output_buffer[buffer_size];
+unsigned char input_buffer[input_buffer_size];
 
 dos_stream streams[FOPEN_MAX] = {
-    {0, in_use | can_read | text, idle, 0, 0, nullptr},
-    {1, in_use | can_write | text, idle, 0, 0, output_buffer},
+    {nullptr, nullptr, nullptr, nullptr, nullptr, 0, in_use | can_read | text, idle},
+    {__output_buffer, __output_buffer, nullptr, __output_buffer, __output_buffer_end, 1, in_use | can_write | text,
+     idle},
 };
 constexpr int first_file = 2;
 
@@ -54,35 +55,32 @@ constexpr int first_file = 2;
 // byte read.
 bool after_return = false;
 
-}  // namespace
-
-// Placed by com.ld: one buffer for each file that the program may have open at once. The
-// number, at most FOPEN_MAX - 2, is the address of __file_streams, a symbol of the link.
-extern "C" unsigned char __file_buffers[];
-extern "C" char __file_streams[];
-
-namespace {
-
 int files_open_at_once() { return int(uintptr_t(__file_streams)); }
 
-// Writes what the stream holds. A short write (a full disk) fails the stream like an error.
-bool write_held(dos_stream* s) {
-    if (s->direction != writing || s->next == 0) return (s->flags & failed) == 0;
-    uint16_t held = s->next;
-    s->next = 0;
+// Writes the bytes to the stream's file. A short write (a full disk) fails the stream like an
+// error.
+bool write_bytes(dos_stream* s, const void* bytes, uint16_t count) {
     if (s->flags & failed) return false;
-    dos_registers r = dos_call(0x4000, s->handle, held, dos_offset(s->buffer));
-    if (r.failed || r.ax != held) {
+    dos_registers r = dos_call(dos::write_file, s->handle, count, dos_offset(bytes));
+    if (r.failed || r.ax != count) {
         s->flags |= failed;
         return false;
     }
     return true;
 }
 
+// Writes what the stream holds. A short write (a full disk) fails the stream like an error.
+bool write_held(dos_stream* s) {
+    if (s->direction != writing || s->next == s->buffer) return (s->flags & failed) == 0;
+    uint16_t held = uint16_t(s->next - s->buffer);
+    s->next = s->buffer;
+    return write_bytes(s, s->buffer, held);
+}
+
 bool is_device(dos_stream* s) {
     if ((s->flags & device_known) == 0) {
         s->flags |= device_known;
-        dos_registers r = dos_call(0x4400, s->handle);
+        dos_registers r = dos_call(dos::device_information, s->handle);
         if (!r.failed && (r.dx & 0x80) != 0) s->flags |= unbuffered;
     }
     return (s->flags & unbuffered) != 0;
@@ -92,30 +90,34 @@ bool is_device(dos_stream* s) {
 // reader stands.
 bool start_writing(dos_stream* s) {
     if (s->direction == writing) return true;
-    if (s->direction == reading && s->next != s->count) {
-        uint32_t back = 0u - uint32_t(s->count - s->next);
-        dos_registers r = dos_call(0x4201, s->handle, uint16_t(back >> 16), uint16_t(back));
+    if (s->direction == reading && s->next != s->end) {
+        uint32_t back = 0u - uint32_t(s->end - s->next);
+        dos_registers r = dos_call(dos::seek_from_here, s->handle, uint16_t(back >> 16), uint16_t(back));
         if (r.failed) {
             s->flags |= failed;
             return false;
         }
     }
     s->direction = writing;
-    s->next = 0;
-    s->count = 0;
+    s->next = s->buffer;
+    s->end = s->buffer;
+    s->getc_end = nullptr;
     is_device(s);
     return true;
 }
 
 bool put_byte(dos_stream* s, unsigned char byte) {
-    if (s->next == buffer_size && !write_held(s)) return false;
-    s->buffer[s->next++] = byte;
+    if (s->next == s->limit && !write_held(s)) return false;
+    *s->next++ = byte;
     return true;
 }
 
+// Whether the stream takes output now, turned to writing.
+bool can_put(dos_stream* s) { return (s->flags & can_write) != 0 && (s->flags & failed) == 0 && start_writing(s); }
+
 // One character through the stream's translation; the caller finishes the output call.
 bool put_character(dos_stream* s, unsigned char c) {
-    if ((s->flags & can_write) == 0 || (s->flags & failed) != 0 || !start_writing(s)) return false;
+    if (!can_put(s)) return false;
     if ((s->flags & text) != 0 && c == '\n' && !put_byte(s, '\r')) return false;
     return put_byte(s, c);
 }
@@ -129,26 +131,32 @@ bool finish_output(dos_stream* s) {
 // The next byte as stored, or EOF.
 int next_byte(dos_stream* s) {
     if (s->flags & at_end) return EOF;
-    if (s->buffer == nullptr) s->buffer = input_buffer;
-    if (s->next == s->count) {
+    if (s->buffer == nullptr) {
+        s->buffer = input_buffer;
+        s->limit = input_buffer + input_buffer_size;
+    }
+    if (s->next == s->end) {
         // A device gives what it has: from the console, where DOSBox hands over each key as it
         // is typed, a key at a time.
-        dos_registers r = dos_call(0x3F00, s->handle, is_device(s) ? 1 : buffer_size, dos_offset(s->buffer));
-        s->next = 0;
-        s->count = r.failed ? 0 : r.ax;
+        dos_registers r = dos_call(dos::read_file, s->handle, is_device(s) ? 1 : uint16_t(s->limit - s->buffer),
+                                  dos_offset(s->buffer));
+        s->next = s->buffer;
+        s->end = s->buffer + (r.failed ? 0 : r.ax);
+        s->getc_end = (s->flags & text) != 0 ? nullptr : s->end;
         if (r.failed) s->flags |= failed;
-        if (s->count == 0) {
+        if (s->next == s->end) {
             s->flags |= at_end;
             return EOF;
         }
     }
-    return s->buffer[s->next++];
+    return *s->next++;
 }
 
 bool close_stream(dos_stream* s) {
     bool flushed = write_held(s);
-    bool closed = !dos_call(0x3E00, s->handle).failed;
+    bool closed = !dos_call(dos::close_file, s->handle).failed;
     s->flags = 0;
+    s->getc_end = nullptr;
     return flushed && closed;
 }
 
@@ -173,16 +181,16 @@ FILE* fopen(const char* name, const char* mode) {
     uint16_t function;
     uint8_t flags;
     if (strcmp(mode, "rb") == 0) {
-        function = 0x3D00;
+        function = dos::open_for_reading;
         flags = can_read;
     } else if (strcmp(mode, "wb") == 0) {
-        function = 0x3C00;
+        function = dos::create_file;
         flags = can_write;
     } else if (strcmp(mode, "rb+") == 0 || strcmp(mode, "r+b") == 0) {
-        function = 0x3D02;
+        function = dos::open_for_update;
         flags = can_read | can_write;
     } else if (strcmp(mode, "wbx") == 0) {
-        function = 0x5B00;
+        function = dos::create_new_file;
         flags = can_write;
     } else {
         return nullptr;
@@ -193,18 +201,19 @@ FILE* fopen(const char* name, const char* mode) {
     if (s == nullptr) return nullptr;
 
     // DOS 2 has no function 5Bh (create a new file): there the name must not open first.
-    if (function == 0x5B00 && uint8_t(dos_call(0x3000).ax) < 3) {
-        dos_registers existing = dos_call(0x3D00, 0, 0, dos_offset(name));
+    if (function == dos::create_new_file && dos_major_version < 3) {
+        dos_registers existing = dos_call(dos::open_for_reading, 0, 0, dos_offset(name));
         if (!existing.failed) {
-            dos_call(0x3E00, existing.ax);
+            dos_call(dos::close_file, existing.ax);
             return nullptr;
         }
-        function = 0x3C00;
+        function = dos::create_file;
     }
     // Functions 3Ch and 5Bh take the attributes in CX: 0, a normal file.
     dos_registers r = dos_call(function, 0, 0, dos_offset(name));
     if (r.failed) return nullptr;
-    *s = {r.ax, uint8_t(in_use | flags), idle, 0, 0, __file_buffers + (s - streams - first_file) * buffer_size};
+    unsigned char* buffer = __file_buffers + (s - streams - first_file) * uintptr_t(__file_buffer_size);
+    *s = {buffer, buffer, nullptr, buffer, buffer + uintptr_t(__file_buffer_size), r.ax, uint8_t(in_use | flags), idle};
     return s;
 }
 
@@ -221,13 +230,14 @@ int fflush(FILE* stream) {
     return result;
 }
 
-int fgetc(FILE* stream) {
+// Never inline, not even into a caller that has everything else inline (the decoder): getc takes
+// the bytes that need no work, and this is for the rest.
+[[gnu::noinline]] int fgetc(FILE* stream) {
     dos_stream* s = stream;
     if ((s->flags & can_read) == 0) return EOF;
     if (s->direction == writing) {
         if (!write_held(s)) return EOF;
-        s->next = 0;
-        s->count = 0;
+        s->end = s->next;
     }
     s->direction = reading;
     int c = next_byte(s);
@@ -260,7 +270,6 @@ int fgetc(FILE* stream) {
     return c;
 }
 
-int getc(FILE* stream) { return fgetc(stream); }
 int getchar(void) { return fgetc(stdin); }
 
 int fputc(int c, FILE* stream) {
@@ -272,10 +281,17 @@ int fputc(int c, FILE* stream) {
 int putc(int c, FILE* stream) { return fputc(c, stream); }
 int putchar(int c) { return fputc(c, stdout); }
 
-int fputs(const char* text, FILE* stream) {
+int fputs(const char* string, FILE* stream) {
+    dos_stream* s = stream;
     bool written = true;
-    for (; *text != 0 && written; ++text) written = put_character(stream, uint8_t(*text));
-    if (!finish_output(stream) || !written) return EOF;
+    uint16_t length = uint16_t(strlen(string));
+    // A file takes the bytes as they are: a string that does not fit in the room left in the
+    // buffer goes out in one write, after what the buffer holds.
+    if ((s->flags & text) == 0 && can_put(s) && length > s->limit - s->next)
+        written = write_held(s) && write_bytes(s, string, length);
+    else
+        for (; *string != 0 && written; ++string) written = put_character(s, uint8_t(*string));
+    if (!finish_output(s) || !written) return EOF;
     return 0;
 }
 
@@ -350,11 +366,11 @@ int feof(FILE* stream) { return (stream->flags & at_end) != 0; }
 int ferror(FILE* stream) { return (stream->flags & failed) != 0; }
 int fileno(FILE* stream) { return stream->handle; }
 
-int remove(const char* name) { return dos_call(0x4100, 0, 0, dos_offset(name)).failed ? -1 : 0; }
+int remove(const char* name) { return dos_call(dos::remove_file, 0, 0, dos_offset(name)).failed ? -1 : 0; }
 
 // Function 56h: the old name at DS:DX, the new one at ES:DI.
 int rename(const char* old_name, const char* new_name) {
-    uint16_t ax = 0x5600;
+    uint16_t ax = dos::rename_file;
     bool carry;
     asm volatile("int $0x21"
                  : "+a"(ax), "=@ccc"(carry)

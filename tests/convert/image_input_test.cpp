@@ -13,6 +13,15 @@ std::string png_bytes(const png_fixture& fixture) {
     return read_file(dir / "fixture.png");
 }
 
+// The picture stream that the capture program writes of the model screen with the settings; the
+// screen is never too detailed for its buffer here.
+std::string capture_stream(const sampling_settings& settings) {
+    static char text[capture_buffer_size];
+    encoded_text encoded = encode_screen(settings, text, text + sizeof text);
+    EXPECT_FALSE(encoded.cut);
+    return stream_of(std::string(text, encoded.end));
+}
+
 std::vector<unsigned char> bytes(std::initializer_list<int> values) {
     return std::vector<unsigned char>(values.begin(), values.end());
 }
@@ -172,13 +181,7 @@ TEST(ImageInput, SamplingOptionsCaptureAsTheCaptureProgramWouldFromA640WideScree
         for (int r = 0; r < 200; ++r)
             for (int col = 0; col < 640; ++col)
                 if (scattered(r, col)) plot_pixel(int16_t(r), int16_t(col), 1);
-        column_scale = c.scale;
-        pair_rule = c.rule;
-        x_offset = c.x;
-        y_offset = c.y;
-        capture_picture();
-        ASSERT_EQ(capture_was_cut, 0);
-        const std::string captured = stream_of(capture_buffer);
+        const std::string captured = capture_stream({c.scale, c.x, c.y, pair_rule_kind(c.rule)});
 
         scratch dir;
         write_file(dir / "screen.pbm", screen);
@@ -189,7 +192,6 @@ TEST(ImageInput, SamplingOptionsCaptureAsTheCaptureProgramWouldFromA640WideScree
         ASSERT_EQ(o.status, 0) << o.err;
         EXPECT_EQ(read_file(dir / "out.rle"), captured) << c.options[0];
     }
-    column_scale = 1, pair_rule = 0, x_offset = 32, y_offset = 5;
 
     // A screen too busy for one capture: alternating pixels, the window one row down, so every
     // row of the picture begins with the colour opposite to the screen's row.
@@ -212,12 +214,7 @@ std::string capture_of(int16_t mode, Colour colour, int16_t scale, int16_t rule,
     for (int16_t r = 0; r < 200; ++r)
         for (int16_t c = 0; c < width; ++c)
             if (colour(r, c)) plot_pixel(r, c, int16_t(colour(r, c)));
-    column_scale = scale, pair_rule = rule, x_offset = x, y_offset = y;
-    capture_picture();
-    EXPECT_EQ(capture_was_cut, 0);
-    const std::string captured = stream_of(capture_buffer);
-    column_scale = 1, pair_rule = 0, x_offset = 32, y_offset = 5;
-    return captured;
+    return capture_stream({scale, x, y, pair_rule_kind(rule)});
 }
 
 // The same screen as an emulator's screenshot: a palette PNG in the colours it shows, each row

@@ -14,16 +14,17 @@ namespace {
 
 const std::string G = hex_bytes("7E 20 7E 20 64 20");  // one background row
 
-void default_settings() {
-    column_scale = 1;
-    x_offset = 32;
-    y_offset = 5;
-    pair_rule = 0;
-}
-
 std::string capture() {
     capture_picture();
     return std::string(capture_buffer, capture_cursor);
+}
+
+// The body that a capture with the settings makes of the screen.
+std::string capture_with(const sampling_settings& settings) {
+    static char text[capture_buffer_size];
+    encoded_text encoded = encode_screen(settings, text, text + sizeof text);
+    EXPECT_FALSE(encoded.cut);
+    return std::string(text, encoded.end);
 }
 
 // The screen pixel under a picture pixel with the default settings.
@@ -32,7 +33,6 @@ screen_pixel at(int row, int column, int colour = 3) { return {row + 5, column +
 }  // namespace
 
 TEST(Capture, WorkedExamplesComeOutByteForByte) {
-    default_settings();
     std::vector<screen_pixel> all;
     for (int row = 0; row < 192; ++row)
         for (int column = 0; column < 256; ++column) all.push_back(at(row, column));
@@ -69,7 +69,6 @@ TEST(Capture, WorkedExamplesComeOutByteForByte) {
 }
 
 TEST(Capture, AnyColourButZeroIsSet) {
-    default_settings();
     for (int colour = 1; colour <= 3; ++colour) {
         draw_screen(4, {at(0, 0, colour)});
         EXPECT_EQ(capture(), hex_bytes("20 21 7E 20 7E 20 63 20") + repeated(G, 191)) << colour;
@@ -88,11 +87,8 @@ TEST(Capture, PairRulesDecideFromAPixelAndItsRightNeighbour) {
         {-7, runs({0, 3, 94, 0, 94, 0, 65})},
     };
     for (auto& c : cases) {
-        default_settings();
-        column_scale = 2;
-        pair_rule = int16_t(c.rule);
-        draw_screen(6, {{5, 64, 1}, {5, 67, 1}, {5, 68, 1}, {5, 69, 1}});
-        std::string body = capture();
+            draw_screen(6, {{5, 64, 1}, {5, 67, 1}, {5, 68, 1}, {5, 69, 1}});
+        std::string body = capture_with({2, 32, 5, pair_rule_kind(c.rule)});
         EXPECT_EQ(body.substr(0, c.first_row.size() + 1), c.first_row + runs({0})) << c.rule;
         EXPECT_EQ(body.substr(c.first_row.size() + 1), repeated(G, 191)) << c.rule;
     }
@@ -115,18 +111,12 @@ TEST(Sampler, ReadsWhereTheSettingsPointAndWrapsInSixteenBits) {
         {"the sum wraps: 1 + 32767 is -32768, times 2 is 0", 2, 32767, 0, 1, 0, {0, 0, 1}, 1},
     };
     for (auto& c : cases) {
-        default_settings();
-        column_scale = c.scale;
-        x_offset = c.x_off;
-        y_offset = c.y_off;
-        draw_screen(4, {c.pixel});
-        EXPECT_EQ(sample_pixel(c.x, c.y), c.expected) << c.what;
+            draw_screen(4, {c.pixel});
+        EXPECT_EQ(sample_pixel({c.scale, c.x_off, c.y_off, one_pixel}, c.x, c.y), c.expected) << c.what;
     }
-    default_settings();
 }
 
 TEST(Capture, EachCaptureReplacesTheLastEvenWhenShorter) {
-    default_settings();
     draw_screen(4, {at(0, 0), at(0, 2), at(0, 4), at(50, 7)});
     std::string busy = capture();
     draw_screen(4, {});
@@ -151,8 +141,7 @@ TEST(Capture, APictureTooLongForTheBufferIsCutAfterTheLastWholeRow) {
          " " + std::string(256, '!') + repeated(std::string(256, '!'), 123) + " "},
     };
     for (auto& c : cases) {
-        default_settings();
-        cga_use_process_memory();
+            cga_use_process_memory();
         set_video_mode(4);
         for (int row = 0; row < 192; ++row)
             for (int column = 0; column < 256; ++column)

@@ -18,7 +18,7 @@ settings read(std::vector<std::string> words) {
     column_scale = 1;
     x_offset = 32;
     y_offset = 5;
-    pair_rule = 0;
+    pair_rule = one_pixel;
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>("rlegrab"));
     for (std::string& word : words) argv.push_back(word.data());

@@ -93,24 +93,22 @@ TEST(RandomScreens, DecodingTheCaptureDrawsExactlyTheSampledPicture) {
         const screen_case c = random_screen_case(random);
         const std::string what = describe(number, c);
         draw_random_screen(random, c);
-        column_scale = c.scale;
-        x_offset = c.x_off;
-        y_offset = c.y_off;
-        pair_rule = c.rule;
+        const sampling_settings settings = {c.scale, c.x_off, c.y_off, pair_rule_kind(c.rule)};
 
         screen_image sampled = blank_image();
         for (int y = 0; y < picture_rows; ++y)
             for (int x = 0; x < picture_columns; ++x)
-                if (sample_pixel(int16_t(x), int16_t(y)) != 0) sampled[y][x] = 3;
-        capture_picture();
-        const std::string body(capture_buffer, capture_cursor);
+                if (sample_pixel(settings, int16_t(x), int16_t(y)) != 0) sampled[y][x] = 3;
+        static char text[capture_buffer_size];
+        const encoded_text encoded = encode_screen(settings, text, text + sizeof text);
+        const std::string body(text, encoded.end);
 
         // What was cut off is background; what was kept is whole pairs of written run characters.
-        if (capture_was_cut) {
-            ASSERT_LT(capture_rows_kept, picture_rows) << what;
-            for (int y = capture_rows_kept; y < picture_rows; ++y) sampled[y].assign(320, 0);
+        if (encoded.cut) {
+            ASSERT_LT(encoded.rows_kept, picture_rows) << what;
+            for (int y = encoded.rows_kept; y < picture_rows; ++y) sampled[y].assign(320, 0);
         } else {
-            ASSERT_EQ(capture_rows_kept, picture_rows) << what;
+            ASSERT_EQ(encoded.rows_kept, picture_rows) << what;
         }
         ASSERT_LE(body.size(), size_t(capture_body_limit)) << what;
         ASSERT_EQ(body.size() % 2, 0u) << what;
@@ -125,10 +123,6 @@ TEST(RandomScreens, DecodingTheCaptureDrawsExactlyTheSampledPicture) {
         ASSERT_EQ(first_plot_out_of_place(plots), "") << what;
         ASSERT_TRUE(screen_shows(sampled)) << what;
     }
-    column_scale = 1;
-    x_offset = 32;
-    y_offset = 5;
-    pair_rule = 0;
 }
 
 TEST(RandomBytes, DecodingDrawsOnlyInsideThePictureAndReturns) {

@@ -85,10 +85,10 @@ std::string checkerboard_body(int* rows_kept) {
     set_video_mode(4);
     for (int row = 0; row < 200; ++row)
         for (int column = row & 1; column < 320; column += 2) plot_pixel(int16_t(row), int16_t(column), 3);
-    column_scale = 1, x_offset = 32, y_offset = 5, pair_rule = 0;
-    capture_picture();
-    *rows_kept = capture_rows_kept;
-    return std::string(capture_buffer, capture_cursor);
+    static char text[capture_buffer_size];
+    encoded_text encoded = encode_screen(sampling_settings{}, text, text + sizeof text);
+    *rows_kept = encoded.rows_kept;
+    return std::string(text, encoded.end);
 }
 
 }  // namespace

@@ -13,6 +13,18 @@
 
 extern "C" {
 
+// A stream. Its fields are the run time's; they are here for getc alone.
+struct dos_stream {
+    unsigned char* next;      // reading: the next byte of the buffer; writing: where the next goes
+    unsigned char* end;       // reading: the end of the bytes in the buffer
+    unsigned char* getc_end;  // reading a file: end, and getc takes the bytes before it as they
+                              // are; null for every other stream and direction
+    unsigned char* buffer;
+    unsigned char* limit;     // the end of the buffer
+    unsigned short handle;
+    unsigned char flags;
+    unsigned char direction;
+};
 typedef struct dos_stream FILE;
 
 extern FILE* const stdin;
@@ -30,8 +42,13 @@ int fflush(FILE* stream);
 
 // The next byte, 0 to 255, or EOF at the end and after a read error, and on every later read.
 int fgetc(FILE* stream);
-int getc(FILE* stream);
 int getchar(void);
+
+// fgetc, with a file's buffered bytes taken here, where the caller has them inline.
+inline int getc(FILE* stream) {
+    if (__builtin_expect(stream->next < stream->getc_end, 1)) return *stream->next++;
+    return fgetc(stream);
+}
 
 // EOF when the stream cannot take the bytes (a short write, as on a full disk, or an earlier
 // failure on the stream); a write error stays with the stream until it is closed.

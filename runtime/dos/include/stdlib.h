@@ -16,6 +16,11 @@ int atoi(const char* text);
 // no room. Nothing is ever given back: there is no free.
 void* malloc(size_t size);
 
+// The value of the environment's entry named name (exact case), copied into the program's
+// memory, where it stays until the next call; null when there is none, or when the value has
+// 128 bytes or more (no DOS path is that long).
+char* getenv(const char* name);
+
 // Up to 8 routines, run in reverse order of registration when the program ends through exit or
 // the return of main; 0 when registered, non-zero when the table is full.
 int atexit(void (*routine)(void));

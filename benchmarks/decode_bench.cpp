@@ -45,8 +45,9 @@ void decode_stream(benchmark::State& state, std::string bytes) {
     }
     fclose(file);
     state.counters["run characters"] = double(bytes.size() - 7);
-    state.counters["ns/pixel"] = benchmark::Counter(double(state.iterations()) * picture_rows * picture_columns,
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns/pixel"] =
+        benchmark::Counter(double(state.iterations()) * picture_rows * picture_columns,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_DecodeTypical(benchmark::State& state) { decode_stream(state, read_example("testcard.rle")); }

@@ -13,6 +13,7 @@ void set_video_mode(int16_t mode) {
 void set_cursor(int16_t row, int16_t column, int16_t page) {
     registers regs;
     // AH = 02h; BH = the page; DH = the row, DL = the column.
-    regs.x = {0x0200, uint16_t(uint8_t(page) << 8), 0, uint16_t(uint8_t(row) << 8 | uint8_t(column)), 0, 0, 0, 0};
+    regs.x = {0x0200, uint16_t(uint8_t(page) << 8), 0, uint16_t(uint8_t(row) << 8 | uint8_t(column)), 0, 0, 0,
+              0};
     int86(video_interrupt, &regs);
 }

@@ -50,8 +50,7 @@ struct screen_row {
     template <bool checked>
     int16_t count(int16_t column, int16_t most, bool set) const {
         unsigned left = unsigned(most);
-        if (set)
-            do {
+        if (set) do {
                 if (sample_at<checked>(column) == 0) break;
                 column = int16_t(column + column_scale);
             } while (--left != 0);
@@ -102,12 +101,14 @@ int16_t sample_pixel(int16_t x, int16_t y) { return sample_pixel(program_setting
 
 // The loops over a row's pixels have the sampler, the read and the interrupt call inline.
 [[gnu::flatten]] encoded_text encode_screen(const sampling_settings& settings, char* text, char* text_end) {
-    if (settings.pair_rule == one_pixel) return encode_picture(screen_sampler<false>(settings), text, text_end);
+    if (settings.pair_rule == one_pixel)
+        return encode_picture(screen_sampler<false>(settings), text, text_end);
     return encode_picture(screen_sampler<true>(settings), text, text_end);
 }
 
 void capture_picture() {
-    encoded_text text = encode_screen(program_settings(), capture_buffer, capture_buffer + capture_buffer_size);
+    encoded_text text =
+        encode_screen(program_settings(), capture_buffer, capture_buffer + capture_buffer_size);
     capture_cursor = text.end;
     capture_was_cut = text.cut;
     capture_rows_kept = text.rows_kept;

@@ -19,9 +19,9 @@ enum pair_rule_kind : int16_t {
 
 // Sampling settings: written from the command line before the capture routine is installed,
 // only read afterwards.
-extern int16_t column_scale;     // screen columns per picture column
-extern int16_t x_offset;         // added to the picture column before scaling
-extern int16_t y_offset;         // added to the picture row
+extern int16_t column_scale;  // screen columns per picture column
+extern int16_t x_offset;      // added to the picture column before scaling
+extern int16_t y_offset;      // added to the picture row
 extern pair_rule_kind pair_rule;
 
 // The four settings as one value, for a sampler of other settings than the program's.

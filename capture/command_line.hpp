@@ -21,7 +21,8 @@ struct column_option {
     const char* name;
     pair_rule_kind pair_rule;
 };
-inline constexpr column_option column_options[] = {{"-h", one_pixel}, {"-hw", both_pixels}, {"-hb", either_pixel}};
+inline constexpr column_option column_options[] = {
+    {"-h", one_pixel}, {"-hw", both_pixels}, {"-hb", either_pixel}};
 
 // The column option of that name; nullptr for any other text.
 const column_option* find_column_option(const char* name);

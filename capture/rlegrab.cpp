@@ -40,7 +40,8 @@ void say_number(int16_t value) {
 // false when any write, the close or the replacing fails, as on a full disk. A failed write
 // stays with the stream, and the file is not replaced.
 bool write_picture_stream(FILE* file) {
-    if (fputs(opening_sequence, file) != EOF && fputs(capture_buffer, file) != EOF) fputs(closing_sequence, file);
+    if (fputs(opening_sequence, file) != EOF && fputs(capture_buffer, file) != EOF)
+        fputs(closing_sequence, file);
     return finish_output_file(file);
 }
 

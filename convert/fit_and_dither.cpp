@@ -33,7 +33,8 @@ bool halve_doubled_rows(foreground_levels& image) {
     const size_t width = size_t(image.width);
     if (image.height % 2 != 0) return false;
     for (size_t row = 0; row < size_t(image.height); row += 2)
-        if (!std::equal(&image.level[row * width], &image.level[(row + 1) * width], &image.level[(row + 1) * width]))
+        if (!std::equal(&image.level[row * width], &image.level[(row + 1) * width],
+                        &image.level[(row + 1) * width]))
             return false;
     for (size_t row = 1; row < size_t(image.height) / 2; ++row)
         std::copy_n(&image.level[2 * row * width], width, &image.level[row * width]);

@@ -76,7 +76,8 @@ bool read_png(FILE* file, level_rule rule, bool invert, foreground_levels& image
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
     const size_t row_bytes = png_get_rowbytes(png, info);
-    if (row_bytes != size_t(width) * 4) png_error(png, "the transformations left other than four bytes a pixel");
+    if (row_bytes != size_t(width) * 4)
+        png_error(png, "the transformations left other than four bytes a pixel");
     pixels.resize(row_bytes * height);
     rows.resize(height);
     for (png_uint_32 row = 0; row < height; ++row) rows[row] = &pixels[row * row_bytes];
@@ -89,7 +90,8 @@ bool read_png(FILE* file, level_rule rule, bool invert, foreground_levels& image
     image.level.resize(size_t(width) * height);
     for (size_t i = 0; i < image.level.size(); ++i) {
         const uint8_t* p = &pixels[4 * i];
-        unsigned level = rule == level_rule::not_black ? (p[0] | p[1] | p[2] ? 255 : 0) : lightness(p[0], p[1], p[2]);
+        unsigned level =
+            rule == level_rule::not_black ? (p[0] | p[1] | p[2] ? 255 : 0) : lightness(p[0], p[1], p[2]);
         if (invert) level = 255 - level;
         // Transparent is background whichever colour counts as foreground.
         image.level[i] = uint8_t((level * p[3] + 127) / 255);
@@ -117,7 +119,8 @@ struct netpbm_reader {
 
     bool truncated() {
         if (read_failed(file, problem)) return false;
-        problem = "the image ends before the last of the " + std::to_string(height) + " rows that its header declares";
+        problem = "the image ends before the last of the " + std::to_string(height) +
+                  " rows that its header declares";
         return false;
     }
 
@@ -127,8 +130,10 @@ struct netpbm_reader {
         int c;
         for (;;) {
             c = getc(file);
-            if (c == '#') skip_comment(file);
-            else if (!is_space(c)) break;
+            if (c == '#')
+                skip_comment(file);
+            else if (!is_space(c))
+                break;
         }
         if (c == EOF) {
             if (read_failed(file, problem)) return false;
@@ -255,7 +260,8 @@ struct netpbm_reader {
             int red, green = 0, blue = 0;
             if (!sample(&red)) return false;
             if (colour && (!sample(&green) || !sample(&blue))) return false;
-            uint8_t light = colour ? lightness(to_8_bits(red), to_8_bits(green), to_8_bits(blue)) : to_8_bits(red);
+            uint8_t light =
+                colour ? lightness(to_8_bits(red), to_8_bits(green), to_8_bits(blue)) : to_8_bits(red);
             if (rule == level_rule::not_black) light = red | green | blue ? 255 : 0;
             image.level[i] = invert ? uint8_t(255 - light) : light;
         }
@@ -287,7 +293,8 @@ file_kind identify_file(FILE* file) {
     size_t got = fread(start, 1, sizeof start, file);
     rewind(file);
     if (got == sizeof start && memcmp(start, png_signature, sizeof start) == 0) return file_kind::png;
-    if (got >= 3 && start[0] == 'P' && start[1] >= '1' && start[1] <= '6' && (is_space(start[2]) || start[2] == '#'))
+    if (got >= 3 && start[0] == 'P' && start[1] >= '1' && start[1] <= '6' &&
+        (is_space(start[2]) || start[2] == '#'))
         return file_kind::netpbm;
     return file_kind::other;
 }

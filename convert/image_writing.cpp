@@ -65,7 +65,8 @@ void write_netpbm(FILE* file, const bitmap& bits, netpbm_format format) {
     fprintf(file, "P%c\n%d %d\n255\n", format == netpbm_format::ppm ? '6' : '5', bits.width, bits.height);
     for (int row = 0; row < bits.height; ++row) {
         for (int column = 0; column < bits.width; ++column)
-            for (size_t k = 0; k < samples; ++k) line[size_t(column) * samples + k] = bits.at(row, column) ? 255 : 0;
+            for (size_t k = 0; k < samples; ++k)
+                line[size_t(column) * samples + k] = bits.at(row, column) ? 255 : 0;
         fwrite(line.data(), 1, line.size(), file);
     }
 }

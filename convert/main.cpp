@@ -63,13 +63,15 @@ struct format_name {
 };
 // The formats that rleconv writes, as --to names them and as the extensions of OUT.
 constexpr format_name formats[] = {
-    {"png", out_kind::png}, {"pbm", out_kind::pbm}, {"pgm", out_kind::pgm}, {"ppm", out_kind::ppm}, {"stream", out_kind::stream},
+    {"png", out_kind::png}, {"pbm", out_kind::pbm},       {"pgm", out_kind::pgm},
+    {"ppm", out_kind::ppm}, {"stream", out_kind::stream},
 };
 // Extensions of images that rleconv does not write: a name with one of them is refused rather
 // than given a picture stream that no image viewer opens.
 constexpr const char* other_image_extensions[] = {
-    "jpg", "jpeg", "jpe", "jfif", "gif", "bmp", "dib", "tif", "tiff", "webp", "ico", "cur", "tga", "pcx",
-    "xbm", "xpm", "xwd", "svg", "psd", "heic", "heif", "avif", "jxl", "jp2", "j2k", "pnm", "pam", "qoi", "exr",
+    "jpg",  "jpeg", "jpe", "jfif", "gif", "bmp", "dib", "tif", "tiff", "webp",
+    "ico",  "cur",  "tga", "pcx",  "xbm", "xpm", "xwd", "svg", "psd",  "heic",
+    "heif", "avif", "jxl", "jp2",  "j2k", "pnm", "pam", "qoi", "exr",
 };
 
 // The name "-" stands for standard input as IN and for standard output as OUT.
@@ -79,7 +81,7 @@ struct options {
     bool frame = false;
     bool invert = false;
     bool dither = false;
-    int threshold = -1;  // not given
+    int threshold = -1;                      // not given
     const column_option* scaling = nullptr;  // -h, -hw or -hb
     bool x_given = false, y_given = false;
     int16_t x = 0, y = 0;
@@ -126,9 +128,10 @@ bool choose_output_format(options& o, std::string& problem) {
         if (f.kind != out_kind::stream && strcasecmp(extension.c_str(), f.name) == 0) o.out_format = f.kind;
     for (const char* other : other_image_extensions)
         if (strcasecmp(extension.c_str(), other) == 0) {
-            problem = std::string(o.out) + ": rleconv cannot write ." + extension +
-                      " images; it writes .png, .pbm, .pgm and .ppm images, and a picture stream under any other "
-                      "name (--to png|pbm|pgm|ppm|stream chooses whatever the name)";
+            problem =
+                std::string(o.out) + ": rleconv cannot write ." + extension +
+                " images; it writes .png, .pbm, .pgm and .ppm images, and a picture stream under any other "
+                "name (--to png|pbm|pgm|ppm|stream chooses whatever the name)";
             return false;
         }
     return true;
@@ -157,8 +160,10 @@ bool parse_command_line(int argc, char** argv, options& o, std::string& problem,
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (options_end || arg.empty() || arg[0] != '-' || arg == "-") {
-            if (positional == 0) o.in = argv[i];
-            else if (positional == 1) o.out = argv[i];
+            if (positional == 0)
+                o.in = argv[i];
+            else if (positional == 1)
+                o.out = argv[i];
             ++positional;
             continue;
         }
@@ -204,7 +209,8 @@ bool parse_command_line(int argc, char** argv, options& o, std::string& problem,
             o.to = argv[++i];
         } else if (const column_option* column = find_column_option(argv[i])) {
             if (o.scaling) {
-                problem = std::string("choose one of -h, -hw and -hb, not ") + o.scaling->name + " and " + arg;
+                problem =
+                    std::string("choose one of -h, -hw and -hb, not ") + o.scaling->name + " and " + arg;
                 return false;
             }
             o.scaling = column;
@@ -233,7 +239,8 @@ int write_output(const options& o, Write write) {
     std::string problem;
     if (is_standard_stream(o.out)) {
         if (!write(stdout, problem)) return fail("standard output: " + problem);
-        if (fflush(stdout) != 0 || ferror(stdout)) return fail(std::string("standard output: ") + strerror(errno));
+        if (fflush(stdout) != 0 || ferror(stdout))
+            return fail(std::string("standard output: ") + strerror(errno));
         return 0;
     }
     FILE* file = begin_replacing(o.out, problem);
@@ -264,13 +271,15 @@ constexpr int screen_rows = 200;
 int image_to_stream(const options& o, FILE* in, file_kind kind) {
     const std::string name = o.in_name();
     if (o.out_format != out_kind::stream)
-        return fail("IN and OUT are both images (OUT by its name or --to); one of them must be a picture stream");
+        return fail(
+            "IN and OUT are both images (OUT by its name or --to); one of them must be a picture stream");
     if (o.frame) return fail("--frame is for turning a picture stream into an image");
     if (o.dither && o.threshold >= 0) return fail("--dither and --threshold exclude each other");
 
     // A screen is read as rlegrab reads it, every colour but black set, unless a threshold or
     // dithering is asked for.
-    const level_rule rule = o.sampling() && !o.dither && o.threshold < 0 ? level_rule::not_black : level_rule::lightness;
+    const level_rule rule =
+        o.sampling() && !o.dither && o.threshold < 0 ? level_rule::not_black : level_rule::lightness;
     foreground_levels image;
     std::string problem;
     if (!read_image(in, kind, rule, o.invert, image, problem)) return fail(name + ": " + problem);
@@ -285,14 +294,18 @@ int image_to_stream(const options& o, FILE* in, file_kind kind) {
     if (o.sampling() && image.width <= screen_columns && image.height == 2 * screen_rows)
         unpaired = !halve_doubled_rows(image);
     if (o.sampling() && image.width <= picture_columns && image.height <= picture_rows)
-        return fail(name + ": the sampling options are for an image larger than 256 x 192, and this one is " + size);
+        return fail(name + ": the sampling options are for an image larger than 256 x 192, and this one is " +
+                    size);
     if (o.sampling() && (image.width > width || image.height > height))
-        return fail(name + ": with the sampling options the image is a screen, at most 640 x 200 (or 640 x 400 with " +
-                    "every row twice, as DOSBox saves mode 6), and this one is " + size +
-                    (unpaired ? ", its rows not in identical pairs" : ""));
+        return fail(
+            name +
+            ": with the sampling options the image is a screen, at most 640 x 200 (or 640 x 400 with " +
+            "every row twice, as DOSBox saves mode 6), and this one is " + size +
+            (unpaired ? ", its rows not in identical pairs" : ""));
 
     level_grid grid = fit_within(image, width, height);
-    bitmap bits = o.dither ? apply_dithering(grid) : apply_threshold(grid, o.threshold >= 0 ? o.threshold : 50);
+    bitmap bits =
+        o.dither ? apply_dithering(grid) : apply_threshold(grid, o.threshold >= 0 ? o.threshold : 50);
     if (o.sampling()) {
         draw_bitmap(bits, 6);
         // What no option changes keeps rlegrab's default.
@@ -328,7 +341,8 @@ stream_start_kind find_stream_start(FILE* file, long* offset) {
             *offset = first;
             return stream_start_kind::opening;
         }
-        if (first >= 0 && (memcmp(last + 1, opening, 3) == 0 || (memcmp(last, closing, 4) == 0 && position - 2 > first)))
+        if (first >= 0 &&
+            (memcmp(last + 1, opening, 3) == 0 || (memcmp(last, closing, 4) == 0 && position - 2 > first)))
             elsewhere = true;
     }
     *offset = first;
@@ -339,24 +353,31 @@ int stream_to_output(const options& o, FILE* in) {
     const std::string name = o.in_name();
     const out_kind out = o.out_format;
     if (o.invert || o.dither || o.threshold >= 0 || o.sampling())
-        return fail("--invert, --threshold, --dither and the sampling options are for turning an image into a picture stream");
-    if (o.frame && out == out_kind::stream) return fail("--frame is for turning a picture stream into an image");
+        return fail(
+            "--invert, --threshold, --dither and the sampling options are for turning an image into a "
+            "picture stream");
+    if (o.frame && out == out_kind::stream)
+        return fail("--frame is for turning a picture stream into an image");
 
     long start = -1;
     stream_start_kind found = find_stream_start(in, &start);
     if (ferror(in)) return fail(name + ": read error: " + strerror(errno));
-    if (found == stream_start_kind::none) return fail(name + ": not a picture stream or an image that rleconv reads");
+    if (found == stream_start_kind::none)
+        return fail(name + ": not a picture stream or an image that rleconv reads");
     if (found == stream_start_kind::other)
         fprintf(stderr,
-                "rleconv: warning: %s: the picture begins at the first byte 0x1B, at offset %ld, which \"GH\" does not "
+                "rleconv: warning: %s: the picture begins at the first byte 0x1B, at offset %ld, which "
+                "\"GH\" does not "
                 "follow; it is read from there, as rleshow reads it\n",
                 name.c_str(), start);
     rewind(in);
     const bool cut_short = draw_stream(in);
     if (ferror(in)) return fail(name + ": read error: " + strerror(errno));
     if (cut_short)
-        fprintf(stderr, "rleconv: warning: %s ends before its closing sequence; the rest of the picture is background\n",
-                name.c_str());
+        fprintf(
+            stderr,
+            "rleconv: warning: %s ends before its closing sequence; the rest of the picture is background\n",
+            name.c_str());
 
     if (out == out_kind::stream) {
         sample_top_left();

@@ -19,7 +19,8 @@ bitmap read_screen(int width, int height) {
     bitmap bits{width, height, std::vector<uint8_t>(size_t(width) * size_t(height))};
     for (int row = 0; row < height; ++row)
         for (int column = 0; column < width; ++column)
-            bits.set[size_t(row) * size_t(width) + size_t(column)] = read_pixel(int16_t(row), int16_t(column)) != 0;
+            bits.set[size_t(row) * size_t(width) + size_t(column)] =
+                read_pixel(int16_t(row), int16_t(column)) != 0;
     return bits;
 }
 
@@ -43,7 +44,8 @@ void sample_top_left() {
 // there is: the picture is never cut.
 bool capture_whole_picture(std::string& body, std::string& problem) {
     static char text[longest_body_length + 1];
-    encoded_text encoded = encode_screen({column_scale, x_offset, y_offset, pair_rule}, text, text + sizeof text);
+    encoded_text encoded =
+        encode_screen({column_scale, x_offset, y_offset, pair_rule}, text, text + sizeof text);
     if (encoded.cut) {
         problem = "the picture needs more run characters than a body has";
         return false;

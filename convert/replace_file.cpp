@@ -93,7 +93,8 @@ FILE* open_temporary(const std::string& file, const struct stat* old, std::strin
     memcpy(temporary, name.c_str(), name.size() + 1);
     int fd = mkstemp(temporary);
     if (fd < 0) {
-        problem = std::string("cannot create a file in ") + (directory.empty() ? "." : directory) + ": " + strerror(errno);
+        problem = std::string("cannot create a file in ") + (directory.empty() ? "." : directory) + ": " +
+                  strerror(errno);
         temporary[0] = '\0';
         return nullptr;
     }

@@ -39,10 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (problem.empty()) broken("a failed read gave no reason");
         return 0;
     }
-    if (image.width < 1 || image.height < 1 || image.width > largest_image_side || image.height > largest_image_side ||
-        int64_t(image.width) * image.height > most_image_pixels)
+    if (image.width < 1 || image.height < 1 || image.width > largest_image_side ||
+        image.height > largest_image_side || int64_t(image.width) * image.height > most_image_pixels)
         broken("the image's size is outside the bounds");
-    if (image.level.size() != size_t(image.width) * size_t(image.height)) broken("the levels do not fill the image");
+    if (image.level.size() != size_t(image.width) * size_t(image.height))
+        broken("the levels do not fill the image");
 
     const int height = image.height;
     if (halve_doubled_rows(image) &&

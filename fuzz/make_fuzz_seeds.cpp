@@ -38,15 +38,18 @@ void write_streams(const std::string& dir) {
     const std::string opening = opening_sequence, closing = closing_sequence;
     const std::string background_row = runs({94, 0, 94, 0, 68, 0});
     write_seed(dir + "/empty-body", opening + closing);
-    write_seed(dir + "/pairs", opening + runs({3, 2, 0, 1, 250 - 94 - 6, 0}) + runs({94, 10, 1, 1}) + closing);
+    write_seed(dir + "/pairs",
+               opening + runs({3, 2, 0, 1, 250 - 94 - 6, 0}) + runs({94, 10, 1, 1}) + closing);
     write_seed(dir + "/bit-7-and-7f", opening + "\x7F\xA1\xFF\x7F" + runs({1, 2}) + closing);
     write_seed(dir + "/text-before", std::string("a line\r\n\x9B") + "ab" + opening + runs({5, 5}) + closing);
     write_seed(dir + "/cut-short", opening + runs({10, 20, 30}));
     write_seed(dir + "/stop-in-second-place", opening + runs({3}) + "\r" + closing);
     // Runs of 95 carry the position down to row 199, column 250, where a foreground run goes on
     // past the last row of the screen.
-    write_seed(dir + "/past-the-screen", opening + repeated(runs({95, 0}), 538) + runs({84, 10, 1, 1}) + closing);
-    write_seed(dir + "/captured-rows", opening + repeated(background_row, 20) + runs({0, 94, 0, 94, 0, 68}) + closing);
+    write_seed(dir + "/past-the-screen",
+               opening + repeated(runs({95, 0}), 538) + runs({84, 10, 1, 1}) + closing);
+    write_seed(dir + "/captured-rows",
+               opening + repeated(background_row, 20) + runs({0, 94, 0, 94, 0, 68}) + closing);
 }
 
 // Samples of a small test pattern, from 0 to the maximum.
@@ -57,9 +60,9 @@ int sample(int row, int column, int channel, int maximum) {
 // A PNG of width x height of one colour type: samples packed as libpng takes them.
 png_fixture pattern_png(int width, int height, int colour_type, int depth, bool interlaced = false) {
     int channels = colour_type == PNG_COLOR_TYPE_GRAY || colour_type == PNG_COLOR_TYPE_PALETTE ? 1
-                   : colour_type == PNG_COLOR_TYPE_GRAY_ALPHA                                ? 2
-                   : colour_type == PNG_COLOR_TYPE_RGB                                       ? 3
-                                                                                             : 4;
+                   : colour_type == PNG_COLOR_TYPE_GRAY_ALPHA                                  ? 2
+                   : colour_type == PNG_COLOR_TYPE_RGB                                         ? 3
+                                                                                               : 4;
     png_fixture f{width, height, colour_type, depth, {}};
     f.interlaced = interlaced;
     for (int row = 0; row < height; ++row) {
@@ -122,16 +125,24 @@ void write_images(const std::string& dir) {
         const char* name;
         int colour_type, depth;
     } types[] = {
-        {"grey1", PNG_COLOR_TYPE_GRAY, 1},       {"grey2", PNG_COLOR_TYPE_GRAY, 2},
-        {"grey4", PNG_COLOR_TYPE_GRAY, 4},       {"grey8", PNG_COLOR_TYPE_GRAY, 8},
-        {"grey16", PNG_COLOR_TYPE_GRAY, 16},     {"grey-alpha8", PNG_COLOR_TYPE_GRAY_ALPHA, 8},
-        {"grey-alpha16", PNG_COLOR_TYPE_GRAY_ALPHA, 16}, {"rgb8", PNG_COLOR_TYPE_RGB, 8},
-        {"rgb16", PNG_COLOR_TYPE_RGB, 16},       {"rgba8", PNG_COLOR_TYPE_RGB_ALPHA, 8},
-        {"rgba16", PNG_COLOR_TYPE_RGB_ALPHA, 16}, {"palette1", PNG_COLOR_TYPE_PALETTE, 1},
-        {"palette2", PNG_COLOR_TYPE_PALETTE, 2}, {"palette4", PNG_COLOR_TYPE_PALETTE, 4},
+        {"grey1", PNG_COLOR_TYPE_GRAY, 1},
+        {"grey2", PNG_COLOR_TYPE_GRAY, 2},
+        {"grey4", PNG_COLOR_TYPE_GRAY, 4},
+        {"grey8", PNG_COLOR_TYPE_GRAY, 8},
+        {"grey16", PNG_COLOR_TYPE_GRAY, 16},
+        {"grey-alpha8", PNG_COLOR_TYPE_GRAY_ALPHA, 8},
+        {"grey-alpha16", PNG_COLOR_TYPE_GRAY_ALPHA, 16},
+        {"rgb8", PNG_COLOR_TYPE_RGB, 8},
+        {"rgb16", PNG_COLOR_TYPE_RGB, 16},
+        {"rgba8", PNG_COLOR_TYPE_RGB_ALPHA, 8},
+        {"rgba16", PNG_COLOR_TYPE_RGB_ALPHA, 16},
+        {"palette1", PNG_COLOR_TYPE_PALETTE, 1},
+        {"palette2", PNG_COLOR_TYPE_PALETTE, 2},
+        {"palette4", PNG_COLOR_TYPE_PALETTE, 4},
         {"palette8", PNG_COLOR_TYPE_PALETTE, 8},
     };
-    for (auto& t : types) write_png_seed(dir + "/" + t.name + ".png", pattern_png(9, 5, t.colour_type, t.depth));
+    for (auto& t : types)
+        write_png_seed(dir + "/" + t.name + ".png", pattern_png(9, 5, t.colour_type, t.depth));
     write_png_seed(dir + "/interlaced-rgb8.png", pattern_png(11, 9, PNG_COLOR_TYPE_RGB, 8, true));
     write_png_seed(dir + "/interlaced-palette2.png", pattern_png(11, 9, PNG_COLOR_TYPE_PALETTE, 2, true));
     // Wider than the picture, so that it is scaled down.

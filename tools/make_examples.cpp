@@ -14,7 +14,9 @@
 namespace {
 
 // Picture coordinates onto the screen under the default sampling window.
-void set_on_screen(int row, int column) { plot_pixel(int16_t(row + y_offset), int16_t(column + x_offset), 3); }
+void set_on_screen(int row, int column) {
+    plot_pixel(int16_t(row + y_offset), int16_t(column + x_offset), 3);
+}
 
 bool write_example(const std::string& dir, const example_picture& picture) {
     std::string path = dir + "/" + picture.file_name;

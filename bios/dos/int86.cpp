@@ -1,8 +1,7 @@
 // int86 on DOS: a real software interrupt for each interrupt number that the programs issue.
-#include "bios/video.hpp"
-
 #include <stddef.h>
 
+#include "bios/video.hpp"
 #include "runtime/dos/dos_memory.hpp"
 
 // software_interrupt.S, which reads and writes the words of the block at these offsets.

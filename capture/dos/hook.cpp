@@ -90,11 +90,13 @@ void install_interrupt_handler(interrupt_handler handler, uint16_t stack_size, i
     uint16_t self = uint16_t(uintptr_t(stub));
     uint16_t jump_from = uint16_t(self + sizeof stub->code);
     uint16_t jump_by = uint16_t(uint16_t(uintptr_t(&interrupt_entry)) - jump_from);
+    // clang-format off
     const uint8_t code[sizeof stub->code] = {
-        0x66, 0x53,                                               // pushl %ebx
-        0xBB, uint8_t(self), uint8_t(self >> 8),                  // movw $stub, %bx
-        0xE9, uint8_t(jump_by), uint8_t(jump_by >> 8),            // jmp interrupt_entry
+        0x66, 0x53,                                     // pushl %ebx
+        0xBB, uint8_t(self), uint8_t(self >> 8),        // movw $stub, %bx
+        0xE9, uint8_t(jump_by), uint8_t(jump_by >> 8),  // jmp interrupt_entry
     };
+    // clang-format on
     memcpy(stub->code, code, sizeof code);
     stub->handler = handler;
     stub->stack_size = size;
@@ -134,10 +136,8 @@ int16_t run_command(const char* command) {
     static const uint8_t blank_fcb[37] = {0, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
     static exec_parameters parameters;
     uint16_t segment = program_segment();
-    parameters = {0,
-                  uint16_t(uintptr_t(tail)), segment,
-                  uint16_t(uintptr_t(blank_fcb)), segment,
-                  uint16_t(uintptr_t(blank_fcb)), segment};
+    parameters = {0,       uint16_t(uintptr_t(tail)),      segment, uint16_t(uintptr_t(blank_fcb)),
+                  segment, uint16_t(uintptr_t(blank_fcb)), segment};
     return int16_t(exec_program(interpreter, &parameters));
 }
 

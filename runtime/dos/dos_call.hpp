@@ -9,34 +9,34 @@
 // takes one, the subfunction or the access mode in AL.
 namespace dos {
 enum function : uint16_t {
-    set_drive = 0x0E00,             // DL: the drive, 0 for A:
-    current_drive = 0x1900,         // AL: the drive, 0 for A:
-    set_vector = 0x2500,            // with the vector in AL; DS:DX the handler
-    version = 0x3000,               // AL: the major version, 0 on DOS 1
-    get_vector = 0x3500,            // with the vector in AL; ES:BX the handler
-    make_directory = 0x3900,        // DS:DX the name
-    change_directory = 0x3B00,      // DS:DX the name
-    create_file = 0x3C00,           // DS:DX the name, CX the attributes; AX the handle
-    open_for_reading = 0x3D00,      // DS:DX the name; AX the handle
-    open_for_update = 0x3D02,       // DS:DX the name; AX the handle
-    close_file = 0x3E00,            // BX the handle
-    read_file = 0x3F00,             // BX the handle, CX the bytes, DS:DX the buffer; AX the bytes read
-    write_file = 0x4000,            // BX the handle, CX the bytes, DS:DX the bytes; AX the bytes written
-    remove_file = 0x4100,           // DS:DX the name
-    seek_from_here = 0x4201,        // BX the handle, CX:DX the distance
-    file_attributes = 0x4300,       // DS:DX the name; CX the attributes
-    device_information = 0x4400,    // BX the handle; DX bit 7: a device
-    current_directory = 0x4700,     // DL the drive (0 the current one, 1 A:), DS:SI 64 bytes
-    allocate_memory = 0x4800,       // BX paragraphs; AX the block, or BX the largest free one
-    free_memory = 0x4900,           // ES the block
-    resize_memory = 0x4A00,         // ES the block, BX paragraphs
-    execute_program = 0x4B00,       // DS:DX the program, ES:BX the parameter block
-    end_program = 0x4C00,           // with the status in AL
-    child_status = 0x4D00,          // AL: the status of the program that ended last
-    set_program_segment = 0x5000,   // BX the program segment prefix that DOS takes as current
-    rename_file = 0x5600,           // DS:DX the old name, ES:DI the new one
-    create_new_file = 0x5B00,       // DS:DX the name, CX the attributes; AX the handle
-    whole_name = 0x6000,            // DS:SI the name, ES:DI 128 bytes for the whole name
+    set_drive = 0x0E00,            // DL: the drive, 0 for A:
+    current_drive = 0x1900,        // AL: the drive, 0 for A:
+    set_vector = 0x2500,           // with the vector in AL; DS:DX the handler
+    version = 0x3000,              // AL: the major version, 0 on DOS 1
+    get_vector = 0x3500,           // with the vector in AL; ES:BX the handler
+    make_directory = 0x3900,       // DS:DX the name
+    change_directory = 0x3B00,     // DS:DX the name
+    create_file = 0x3C00,          // DS:DX the name, CX the attributes; AX the handle
+    open_for_reading = 0x3D00,     // DS:DX the name; AX the handle
+    open_for_update = 0x3D02,      // DS:DX the name; AX the handle
+    close_file = 0x3E00,           // BX the handle
+    read_file = 0x3F00,            // BX the handle, CX the bytes, DS:DX the buffer; AX the bytes read
+    write_file = 0x4000,           // BX the handle, CX the bytes, DS:DX the bytes; AX the bytes written
+    remove_file = 0x4100,          // DS:DX the name
+    seek_from_here = 0x4201,       // BX the handle, CX:DX the distance
+    file_attributes = 0x4300,      // DS:DX the name; CX the attributes
+    device_information = 0x4400,   // BX the handle; DX bit 7: a device
+    current_directory = 0x4700,    // DL the drive (0 the current one, 1 A:), DS:SI 64 bytes
+    allocate_memory = 0x4800,      // BX paragraphs; AX the block, or BX the largest free one
+    free_memory = 0x4900,          // ES the block
+    resize_memory = 0x4A00,        // ES the block, BX paragraphs
+    execute_program = 0x4B00,      // DS:DX the program, ES:BX the parameter block
+    end_program = 0x4C00,          // with the status in AL
+    child_status = 0x4D00,         // AL: the status of the program that ended last
+    set_program_segment = 0x5000,  // BX the program segment prefix that DOS takes as current
+    rename_file = 0x5600,          // DS:DX the old name, ES:DI the new one
+    create_new_file = 0x5B00,      // DS:DX the name, CX the attributes; AX the handle
+    whole_name = 0x6000,           // DS:SI the name, ES:DI 128 bytes for the whole name
 };
 }  // namespace dos
 
@@ -47,10 +47,7 @@ struct dos_registers {
 
 inline dos_registers dos_call(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
     bool carry;
-    asm volatile("int $0x21"
-                 : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "=@ccc"(carry)
-                 :
-                 : "memory", "cc");
+    asm volatile("int $0x21" : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "=@ccc"(carry) : : "memory", "cc");
     return {ax, bx, cx, dx, carry};
 }
 

@@ -1,5 +1,4 @@
 #include <signal.h>
-
 #include <stdint.h>
 
 #include "runtime/dos/break_key.hpp"
@@ -33,12 +32,12 @@ void (*signal(int number, void (*handler)(int)))(int) {
                      :
                      : "memory");
         previous_break = uint32_t(es) << 16 | bx;
-        dos_call(dos::set_vector | break_vector, 0, 0, dos_offset(reinterpret_cast<const void*>(&break_entry)));
+        dos_call(dos::set_vector | break_vector, 0, 0,
+                 dos_offset(reinterpret_cast<const void*>(&break_entry)));
         hooked = true;
     }
     void (*previous)(int) = dos_break_handler;
     dos_break_handler = handler;
     return previous;
 }
-
 }

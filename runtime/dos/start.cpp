@@ -70,5 +70,4 @@ void dos_start() {
     dos_argc = count;
     dos_argv = arguments;
 }
-
 }

@@ -1,7 +1,6 @@
-#include <stdio.h>
-
 #include <signal.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <string.h>
 
 #include "runtime/dos/break_key.hpp"
@@ -46,8 +45,8 @@ unsigned char input_buffer[input_buffer_size];
 
 dos_stream streams[FOPEN_MAX] = {
     {nullptr, nullptr, nullptr, nullptr, nullptr, 0, in_use | can_read | text, idle},
-    {__output_buffer, __output_buffer, nullptr, __output_buffer, __output_buffer_end, 1, in_use | can_write | text,
-     idle},
+    {__output_buffer, __output_buffer, nullptr, __output_buffer, __output_buffer_end, 1,
+     in_use | can_write | text, idle},
 };
 constexpr int first_file = 2;
 
@@ -113,7 +112,9 @@ bool put_byte(dos_stream* s, unsigned char byte) {
 }
 
 // Whether the stream takes output now, turned to writing.
-bool can_put(dos_stream* s) { return (s->flags & can_write) != 0 && (s->flags & failed) == 0 && start_writing(s); }
+bool can_put(dos_stream* s) {
+    return (s->flags & can_write) != 0 && (s->flags & failed) == 0 && start_writing(s);
+}
 
 // One character through the stream's translation; the caller finishes the output call.
 bool put_character(dos_stream* s, unsigned char c) {
@@ -138,8 +139,8 @@ int next_byte(dos_stream* s) {
     if (s->next == s->end) {
         // A device gives what it has: from the console, where DOSBox hands over each key as it
         // is typed, a key at a time.
-        dos_registers r = dos_call(dos::read_file, s->handle, is_device(s) ? 1 : uint16_t(s->limit - s->buffer),
-                                  dos_offset(s->buffer));
+        dos_registers r = dos_call(dos::read_file, s->handle,
+                                   is_device(s) ? 1 : uint16_t(s->limit - s->buffer), dos_offset(s->buffer));
         s->next = s->buffer;
         s->end = s->buffer + (r.failed ? 0 : r.ax);
         s->getc_end = (s->flags & text) != 0 ? nullptr : s->end;
@@ -213,7 +214,8 @@ FILE* fopen(const char* name, const char* mode) {
     dos_registers r = dos_call(function, 0, 0, dos_offset(name));
     if (r.failed) return nullptr;
     unsigned char* buffer = __file_buffers + (s - streams - first_file) * uintptr_t(__file_buffer_size);
-    *s = {buffer, buffer, nullptr, buffer, buffer + uintptr_t(__file_buffer_size), r.ax, uint8_t(in_use | flags), idle};
+    unsigned char* buffer_end = buffer + uintptr_t(__file_buffer_size);
+    *s = {buffer, buffer, nullptr, buffer, buffer_end, r.ax, uint8_t(in_use | flags), idle};
     return s;
 }
 
@@ -378,5 +380,4 @@ int rename(const char* old_name, const char* new_name) {
                  : "memory", "cc");
     return carry ? -1 : 0;
 }
-
 }

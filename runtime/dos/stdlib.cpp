@@ -1,6 +1,5 @@
-#include <stdlib.h>
-
 #include <stdint.h>
+#include <stdlib.h>
 
 #include "runtime/dos/dos_call.hpp"
 #include "runtime/dos/dos_memory.hpp"
@@ -59,7 +58,8 @@ uint16_t next_entry(uint16_t environment, uint16_t at) {
 int32_t environment_value_at(const char* name) {
     uint16_t environment = environment_segment();
     if (environment == 0) return -1;
-    for (uint16_t at = 0; at < environment_limit && far_byte(environment, at) != 0; at = next_entry(environment, at)) {
+    for (uint16_t at = 0; at < environment_limit && far_byte(environment, at) != 0;
+         at = next_entry(environment, at)) {
         uint16_t i = 0;
         while (name[i] != 0 && far_byte(environment, uint16_t(at + i)) == uint8_t(name[i])) ++i;
         if (name[i] == 0 && far_byte(environment, uint16_t(at + i)) == '=') return at + i + 1;
@@ -111,5 +111,4 @@ void exit(int status) {
     dos_call(uint16_t(dos::end_program | (status & 0xFF)));
     __builtin_unreachable();
 }
-
 }

@@ -1,6 +1,5 @@
-#include <string.h>
-
 #include <stdint.h>
+#include <string.h>
 
 extern "C" {
 
@@ -51,5 +50,4 @@ int memcmp(const void* left, const void* right, size_t size) {
         if (*a != *b) return int(*a) - int(*b);
     return 0;
 }
-
 }

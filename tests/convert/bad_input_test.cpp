@@ -9,7 +9,13 @@ namespace {
 const std::string old_out = "the earlier contents of OUT\n";
 
 // Bytes that hold 0x1B here and there but open no picture stream, as a program or an icon does.
-std::string program_bytes() { return std::string("\x7F" "ELF\x02\x01\x01\0\0\0\x1B\x07\x1B\0\x10", 15) + "GLIBC\x1B[0m"; }
+std::string program_bytes() {
+    return std::string(
+               "\x7F"
+               "ELF\x02\x01\x01\0\0\0\x1B\x07\x1B\0\x10",
+               15) +
+           "GLIBC\x1B[0m";
+}
 std::string icon_bytes() { return std::string("\0\0\1\0\1\0\x10\x10\0\0\1\0\x20\0\x1B\x04\0\0", 18); }
 std::string random_bytes() {
     std::string bytes;
@@ -45,15 +51,22 @@ TEST(BadInput, AClearLineStatusOneAndNoFileTouched) {
         const char* in_name = "in";
         const char* input = "/dev/null";  // standard input
     } cases[] = {
-        {"truncated PNG", in_is::file, png.substr(0, png.size() / 2), {}, "out.rle", "not a readable PNG image"},
-        {"PNG signature and nothing more", in_is::file, png.substr(0, 8), {}, "out.rle", "not a readable PNG image"},
-        {"PBM header without a height", in_is::file, "P4\n256\n", {}, "out.rle", "header ends before its height"},
-        {"PBM header with a negative width", in_is::file, "P4\n-256 192\n", {}, "out.rle", "width is not a whole number"},
+        // clang-format off
+        {"truncated PNG", in_is::file, png.substr(0, png.size() / 2), {}, "out.rle",
+         "not a readable PNG image"},
+        {"PNG signature and nothing more", in_is::file, png.substr(0, 8), {}, "out.rle",
+         "not a readable PNG image"},
+        {"PBM header without a height", in_is::file, "P4\n256\n", {}, "out.rle",
+         "header ends before its height"},
+        {"PBM header with a negative width", in_is::file, "P4\n-256 192\n", {}, "out.rle",
+         "width is not a whole number"},
         {"PBM header with a width of 0", in_is::file, "P4\n0 192\n", {}, "out.rle", "width is 0"},
-        {"PBM with a huge width", in_is::file, "P4\n4000000000 1\n\xFF", {}, "out.rle", "width is more than 32768"},
+        {"PBM with a huge width", in_is::file, "P4\n4000000000 1\n\xFF", {}, "out.rle",
+         "width is more than 32768"},
         {"PGM larger than rleconv reads", in_is::file, "P5\n32768 32768\n255\n", {}, "out.rle",
          "32768 x 32768 pixels is more than"},
-        {"PBM header that promises more rows than follow", in_is::file, "P4\n256 192\n" + std::string(100, '\0'), {},
+        {"PBM header that promises more rows than follow", in_is::file,
+         "P4\n256 192\n" + std::string(100, '\0'), {},
          "out.rle", "ends before the last of the 192 rows"},
         {"PBM with more data than its header says", in_is::file, "P1\n2 1\n0 1 1 0\n", {}, "out.rle",
          "more data follows the 2 x 1 image"},
@@ -66,18 +79,23 @@ TEST(BadInput, AClearLineStatusOneAndNoFileTouched) {
         {"a FIFO", in_is::fifo, "", {}, "out.png", "not a regular file; rleconv - reads standard input"},
         {"standard input without end", in_is::standard_input, "", {}, "out.png",
          "standard input: more than 256 MiB, the most that rleconv reads", "in", "/dev/zero"},
-        {"an empty file", in_is::file, "", {}, "out.png", "not a picture stream or an image that rleconv reads"},
+        {"an empty file", in_is::file, "", {}, "out.png",
+         "not a picture stream or an image that rleconv reads"},
         {"text with no opening sequence", in_is::file, "just some words\n", {}, "out.png",
          "not a picture stream or an image that rleconv reads"},
-        {"a program", in_is::file, program_bytes(), {}, "out.png", "not a picture stream or an image that rleconv reads"},
-        {"random bytes", in_is::file, random_bytes(), {}, "out.png", "not a picture stream or an image that rleconv reads"},
+        {"a program", in_is::file, program_bytes(), {}, "out.png",
+         "not a picture stream or an image that rleconv reads"},
+        {"random bytes", in_is::file, random_bytes(), {}, "out.png",
+         "not a picture stream or an image that rleconv reads"},
         {"an icon named .png", in_is::file, icon_bytes(), {}, "out.png",
          "icon.png: not a picture stream or an image that rleconv reads", "icon.png"},
         {"a closing sequence alone", in_is::file, "\n\x1BGN", {}, "out.png",
          "not a picture stream or an image that rleconv reads"},
         {"an image to an image", in_is::file, "P1\n1 1\n1\n", {}, "out.png", "both images"},
-        {"an image to an image by --to", in_is::file, "P1\n1 1\n1\n", {"--to", "pgm"}, "out.rle", "both images"},
-        {"OUT a JPEG", in_is::file, stream, {}, "out.jpg", "out.jpg: rleconv cannot write .jpg images; it writes .png, .pbm"},
+        {"an image to an image by --to", in_is::file, "P1\n1 1\n1\n", {"--to", "pgm"}, "out.rle",
+         "both images"},
+        {"OUT a JPEG", in_is::file, stream, {}, "out.jpg",
+         "out.jpg: rleconv cannot write .jpg images; it writes .png, .pbm"},
         {"OUT a GIF, in capitals", in_is::file, stream, {}, "OUT.GIF", "rleconv cannot write .GIF images"},
         {"OUT a BMP", in_is::file, stream, {}, "out.bmp", "rleconv cannot write .bmp images"},
         {"--to an unknown format", in_is::file, stream, {"--to", "jpg"}, "out.rle",
@@ -85,18 +103,23 @@ TEST(BadInput, AClearLineStatusOneAndNoFileTouched) {
         {"--to twice", in_is::file, stream, {"--to", "png", "--to", "pbm"}, "out.rle", "--to is given twice"},
         {"sampling options for a small image", in_is::file, "P1\n1 1\n1\n", {"-h"}, "out.rle",
          "for an image larger than 256 x 192"},
-        {"sampling options for an image larger than a screen", in_is::file, pgm_raw(641, 200, [](int, int) { return 0; }),
+        {"sampling options for an image larger than a screen", in_is::file,
+         pgm_raw(641, 200, [](int, int) { return 0; }),
          {"-x", "0"}, "out.rle", "at most 640 x 200"},
         {"sampling options for 400 rows that are not in pairs", in_is::file,
          pgm_raw(640, 400, [](int r, int c) { return r == 399 && c == 9 ? 255 : 0; }), {"-x", "0"}, "out.rle",
          "and this one is 640 x 400, its rows not in identical pairs"},
         {"image options for a stream", in_is::file, stream, {"--dither"}, "out.png", "for turning an image"},
         {"--frame for a stream out", in_is::file, stream, {"--frame"}, "out.rle", "--frame is for"},
-        {"threshold out of range", in_is::file, stream, {"--threshold", "101"}, "out.rle", "from 0 to 100, not 101"},
-        {"-x beyond 16 bits", in_is::file, "P1\n1 1\n1\n", {"-x", "40000"}, "out.rle", "from -32768 to 32767"},
+        {"threshold out of range", in_is::file, stream, {"--threshold", "101"}, "out.rle",
+         "from 0 to 100, not 101"},
+        {"-x beyond 16 bits", in_is::file, "P1\n1 1\n1\n", {"-x", "40000"}, "out.rle",
+         "from -32768 to 32767"},
         {"an unknown option", in_is::file, stream, {"--colour"}, "out.png", "unknown option --colour"},
-        {"OUT in a directory that does not exist", in_is::file, stream, {}, "nowhere/out.png", "cannot create a file in"},
+        {"OUT in a directory that does not exist", in_is::file, stream, {}, "nowhere/out.png",
+         "cannot create a file in"},
         {"OUT a directory", in_is::file, stream, {}, "out_dir", "out_dir: Is a directory"},
+        // clang-format on
     };
     for (const auto& c : cases) {
         scratch dir;
@@ -154,7 +177,8 @@ TEST(BadInput, AStreamThatNoOpeningSequenceStartsConvertsWithAWarning) {
         std::string contents;
         long offset;  // of the first 0x1B
     } cases[] = {
-        {"other bytes in place of GH, a closing sequence after the body", "\x1B??" + body + closing_sequence, 0},
+        {"other bytes in place of GH, a closing sequence after the body", "\x1B??" + body + closing_sequence,
+         0},
         {"a terminal's colour sequence ahead of the stream", "title \x1B[1m" + stream_of(body), 6},
     };
     for (const auto& c : cases) {
@@ -162,8 +186,10 @@ TEST(BadInput, AStreamThatNoOpeningSequenceStartsConvertsWithAWarning) {
         write_file(dir / "in", c.contents);
         outcome o = rleconv({dir / "in", dir / "out.rle"});
         EXPECT_EQ(o.status, 0) << c.what;
-        EXPECT_EQ(o.err, "rleconv: warning: " + (dir / "in") + ": the picture begins at the first byte 0x1B, at offset " +
-                             std::to_string(c.offset) + ", which \"GH\" does not follow; it is read from there, as rleshow reads it\n")
+        EXPECT_EQ(o.err, "rleconv: warning: " + (dir / "in") +
+                             ": the picture begins at the first byte 0x1B, at offset " +
+                             std::to_string(c.offset) +
+                             ", which \"GH\" does not follow; it is read from there, as rleshow reads it\n")
             << c.what;
         EXPECT_TRUE(same_pictures(decoded(c.contents), decoded(read_file(dir / "out.rle")))) << c.what;
     }
@@ -175,7 +201,9 @@ TEST(BadInput, AStreamCutShortConvertsWithAWarning) {
     write_file(dir / "cut.rle", std::string(opening_sequence) + "#!~ ~ ");
     outcome o = rleconv({dir / "cut.rle", dir / "cut.rle.png"});
     EXPECT_EQ(o.status, 0);
-    EXPECT_NE(o.err.find("warning: " + (dir / "cut.rle") + " ends before its closing sequence"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("warning: " + (dir / "cut.rle") + " ends before its closing sequence"),
+              std::string::npos)
+        << o.err;
     ASSERT_EQ(rleconv({dir / "cut.rle.png", dir / "whole.rle"}).status, 0);
     EXPECT_TRUE(same_pictures(picture_where(256, 192, [](int r, int c) { return r == 0 && c == 3; }),
                               decoded(read_file(dir / "whole.rle"))));

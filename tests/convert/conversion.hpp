@@ -2,9 +2,9 @@
 // format, and reading pictures back through the decoder and ImageMagick.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
-#include <fcntl.h>
 #include <spawn.h>
 #include <stdio.h>
 #include <sys/wait.h>
@@ -106,13 +106,14 @@ inline picture decoded(const std::string& stream) {
     FILE* file = fmemopen(const_cast<char*>(stream.data()), stream.size(), "rb");
     decode_picture(file);
     fclose(file);
-    return picture_where(picture_columns, picture_rows, [](int r, int c) { return read_pixel(int16_t(r), int16_t(c)) != 0; });
+    return picture_where(picture_columns, picture_rows,
+                         [](int r, int c) { return read_pixel(int16_t(r), int16_t(c)) != 0; });
 }
 
 inline ::testing::AssertionResult same_pictures(const picture& expected, const picture& actual) {
     if (expected.width != actual.width || expected.height != actual.height)
-        return ::testing::AssertionFailure() << "size " << actual.width << " x " << actual.height << ", expected "
-                                             << expected.width << " x " << expected.height;
+        return ::testing::AssertionFailure() << "size " << actual.width << " x " << actual.height
+                                             << ", expected " << expected.width << " x " << expected.height;
     for (int r = 0; r < expected.height; ++r)
         for (int c = 0; c < expected.width; ++c)
             if (expected.at(r, c) != actual.at(r, c))
@@ -189,8 +190,9 @@ inline grey_image read_with_imagemagick(const std::string& path) {
 
 // Foreground where ImageMagick reads the given level.
 inline picture foreground_of(const grey_image& image, unsigned char foreground) {
-    return picture_where(image.width, image.height,
-                         [&](int r, int c) { return image.level[size_t(r) * image.width + c] == foreground; });
+    return picture_where(image.width, image.height, [&](int r, int c) {
+        return image.level[size_t(r) * image.width + c] == foreground;
+    });
 }
 
 }  // namespace conversion

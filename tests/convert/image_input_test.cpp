@@ -40,7 +40,8 @@ picture converted(const std::string& image, const std::vector<std::string>& opti
 
 // A picture with only the given first row set, as '#' for foreground.
 picture first_row(const std::string& row) {
-    return picture_where(256, 192, [&](int r, int c) { return r == 0 && c < int(row.size()) && row[c] == '#'; });
+    return picture_where(256, 192,
+                         [&](int r, int c) { return r == 0 && c < int(row.size()) && row[c] == '#'; });
 }
 
 }  // namespace
@@ -48,39 +49,47 @@ picture first_row(const std::string& row) {
 TEST(ImageInput, EveryFormatAndColourTypeWithItsPolarity) {
     // Each image is four pixels in a row: white, black, a light colour, a dark colour; or in the
     // formats of two colours, 1 0 1 0. Light is foreground, and in PBM the 1s.
-    const std::string rgb_ppm = std::string("P6\n4 1\n255\n") + std::string("\xFF\xFF\xFF\0\0\0\xFF\xFF\0\0\0\xFF", 12);
+    const std::string rgb_ppm =
+        std::string("P6\n4 1\n255\n") + std::string("\xFF\xFF\xFF\0\0\0\xFF\xFF\0\0\0\xFF", 12);
     struct {
         const char* image;
         std::string file;
         bool invert;
         const char* expected;
     } cases[] = {
+        // clang-format off
         {"PNG grey, 1 bit", png_bytes({4, 1, PNG_COLOR_TYPE_GRAY, 1, {bytes({0xA0})}}), false, "#.#."},
-        {"PNG grey, 8 bits", png_bytes({4, 1, PNG_COLOR_TYPE_GRAY, 8, {bytes({255, 0, 200, 30})}}), false, "#.#."},
+        {"PNG grey, 8 bits", png_bytes({4, 1, PNG_COLOR_TYPE_GRAY, 8, {bytes({255, 0, 200, 30})}}),
+         false, "#.#."},
         {"PNG grey, 16 bits, either side of half",
-         png_bytes({4, 1, PNG_COLOR_TYPE_GRAY, 16, {bytes({255, 255, 0, 0, 0x81, 0, 0x7E, 0})}}), false, "#.#."},
+         png_bytes({4, 1, PNG_COLOR_TYPE_GRAY, 16, {bytes({255, 255, 0, 0, 0x81, 0, 0x7E, 0})}}),
+         false, "#.#."},
         {"PNG grey and alpha: transparent white is background",
-         png_bytes({4, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {bytes({255, 255, 255, 0, 200, 255, 0, 255})}}), false, "#.#."},
+         png_bytes({4, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {bytes({255, 255, 255, 0, 200, 255, 0, 255})}}),
+         false, "#.#."},
         {"PNG RGB: yellow is light, blue is dark",
-         png_bytes({4, 1, PNG_COLOR_TYPE_RGB, 8, {bytes({255, 255, 255, 0, 0, 0, 255, 255, 0, 0, 0, 255})}}), false,
-         "#.#."},
+         png_bytes({4, 1, PNG_COLOR_TYPE_RGB, 8, {bytes({255, 255, 255, 0, 0, 0, 255, 255, 0, 0, 0, 255})}}),
+         false, "#.#."},
         {"PNG RGB, 16 bits",
          png_bytes({4, 1, PNG_COLOR_TYPE_RGB, 16,
-                    {bytes({255, 255, 255, 255, 255, 255, 0, 0, 0, 0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 0, 0, 0, 255, 255})}}),
+                    {bytes({255, 255, 255, 255, 255, 255, 0, 0, 0, 0, 0, 0,
+                            255, 255, 255, 255, 0, 0, 0, 0, 0, 0, 255, 255})}}),
          false, "#.#."},
         {"PNG RGBA",
          png_bytes({4, 1, PNG_COLOR_TYPE_RGBA, 8,
                     {bytes({255, 255, 255, 255, 255, 255, 255, 0, 255, 255, 0, 255, 0, 0, 255, 255})}}),
          false, "#.#."},
         {"PNG palette, 2 bits",
-         png_bytes({4, 1, PNG_COLOR_TYPE_PALETTE, 2, {bytes({0x4B})}, {{0, 0, 0}, {255, 255, 255}, {255, 255, 0}, {0, 0, 255}}}),
+         png_bytes({4, 1, PNG_COLOR_TYPE_PALETTE, 2, {bytes({0x4B})},
+                    {{0, 0, 0}, {255, 255, 255}, {255, 255, 0}, {0, 0, 255}}}),
          false, "#.#."},
         {"PNG palette with transparency",
          png_bytes({4, 1, PNG_COLOR_TYPE_PALETTE, 8, {bytes({0, 1, 2, 3})},
                     {{255, 255, 255}, {255, 255, 255}, {255, 255, 0}, {0, 0, 255}}, {255, 0}}),
          false, "#.#."},
         {"PNG inverted: dark is foreground, transparent still background",
-         png_bytes({4, 1, PNG_COLOR_TYPE_RGBA, 8, {bytes({255, 255, 255, 255, 0, 0, 0, 0, 255, 255, 0, 255, 0, 0, 255, 255})}}),
+         png_bytes({4, 1, PNG_COLOR_TYPE_RGBA, 8,
+                    {bytes({255, 255, 255, 255, 0, 0, 0, 0, 255, 255, 0, 255, 0, 0, 255, 255})}}),
          true, "...#"},
         {"PBM plain", "P1\n4 1\n1 0 1 0\n", false, "#.#."},
         {"PBM plain, digits run together, comment", "P1\n# made by hand\n4 1\n1010", false, "#.#."},
@@ -93,10 +102,12 @@ TEST(ImageInput, EveryFormatAndColourTypeWithItsPolarity) {
         {"PGM raw inverted", std::string("P5\n4 1\n255\n\xFF\0\xC8\x1E", 15), true, ".#.#"},
         {"PPM plain", "P3\n4 1\n255\n255 255 255  0 0 0  255 255 0  0 0 255\n", false, "#.#."},
         {"PPM raw", rgb_ppm, false, "#.#."},
+        // clang-format on
     };
     for (const auto& c : cases)
-        EXPECT_TRUE(same_pictures(first_row(c.expected), converted(c.file, c.invert ? std::vector<std::string>{"--invert"}
-                                                                                    : std::vector<std::string>{})))
+        EXPECT_TRUE(same_pictures(
+            first_row(c.expected),
+            converted(c.file, c.invert ? std::vector<std::string>{"--invert"} : std::vector<std::string>{})))
             << c.image;
 }
 
@@ -106,7 +117,8 @@ TEST(ImageInput, InterlacedPngReadsWhole) {
         fixture.rows.emplace_back();
         for (int c = 0; c < 10; ++c) fixture.rows.back().push_back((r * 3 + c) % 4 == 0 ? 255 : 0);
     }
-    picture expected = picture_where(256, 192, [](int r, int c) { return r < 10 && c < 10 && (r * 3 + c) % 4 == 0; });
+    picture expected =
+        picture_where(256, 192, [](int r, int c) { return r < 10 && c < 10 && (r * 3 + c) % 4 == 0; });
     EXPECT_TRUE(same_pictures(expected, converted(png_bytes(fixture))));
 }
 
@@ -115,17 +127,20 @@ TEST(ImageInput, ALargerImageIsScaledToFitKeepingItsAspectRatio) {
     struct {
         int width, height, scaled_width, scaled_height;
     } cases[] = {
-        {256, 192, 256, 192}, {10, 10, 10, 10},   {512, 384, 256, 192}, {1024, 96, 256, 24},
+        {256, 192, 256, 192}, {10, 10, 10, 10},    {512, 384, 256, 192}, {1024, 96, 256, 24},
         {300, 200, 256, 171}, {100, 400, 48, 192}, {257, 1, 256, 1},
     };
     for (const auto& c : cases) {
-        picture expected = picture_where(256, 192, [&](int r, int col) { return r < c.scaled_height && col < c.scaled_width; });
-        EXPECT_TRUE(same_pictures(expected, converted(pgm_raw(c.width, c.height, [](int, int) { return 255; }))))
+        picture expected = picture_where(
+            256, 192, [&](int r, int col) { return r < c.scaled_height && col < c.scaled_width; });
+        EXPECT_TRUE(
+            same_pictures(expected, converted(pgm_raw(c.width, c.height, [](int, int) { return 255; }))))
             << c.width << " x " << c.height;
     }
     // What is drawn keeps its place: the left half of 512 x 384 is the left half of the picture.
     picture left_half = picture_where(256, 192, [](int, int c) { return c < 128; });
-    EXPECT_TRUE(same_pictures(left_half, converted(pgm_raw(512, 384, [](int, int c) { return c < 256 ? 255 : 0; }))));
+    EXPECT_TRUE(
+        same_pictures(left_half, converted(pgm_raw(512, 384, [](int, int c) { return c < 256 ? 255 : 0; }))));
 }
 
 TEST(ImageInput, ThresholdAndDitheringOfAGreyRamp) {
@@ -153,12 +168,15 @@ TEST(ImageInput, ThresholdAndDitheringOfAGreyRamp) {
     for (const auto& c : cases) {
         std::vector<double> share = share_by_band(converted(ramp, c.options));
         for (int band = 0; band < 8; ++band)
-            EXPECT_NEAR(share[band], c.share[band], c.tolerance) << "band " << band << ", options " << c.options.size();
+            EXPECT_NEAR(share[band], c.share[band], c.tolerance)
+                << "band " << band << ", options " << c.options.size();
     }
     // Scaling averages before the threshold: one white pixel in four is a quarter of the way.
-    const std::string sparse = pgm_raw(512, 384, [](int r, int c) { return r % 2 == 0 && c % 2 == 0 ? 255 : 0; });
+    const std::string sparse =
+        pgm_raw(512, 384, [](int r, int c) { return r % 2 == 0 && c % 2 == 0 ? 255 : 0; });
     EXPECT_TRUE(same_pictures(first_row(""), converted(sparse)));
-    EXPECT_TRUE(same_pictures(picture_where(256, 192, [](int, int) { return true; }), converted(sparse, {"--threshold", "25"})));
+    EXPECT_TRUE(same_pictures(picture_where(256, 192, [](int, int) { return true; }),
+                              converted(sparse, {"--threshold", "25"})));
 }
 
 TEST(ImageInput, SamplingOptionsCaptureAsTheCaptureProgramWouldFromA640WideScreen) {
@@ -196,7 +214,8 @@ TEST(ImageInput, SamplingOptionsCaptureAsTheCaptureProgramWouldFromA640WideScree
     // A screen too busy for one capture: alternating pixels, the window one row down, so every
     // row of the picture begins with the colour opposite to the screen's row.
     scratch dir;
-    write_file(dir / "busy.pbm", pbm_raw(picture_where(640, 200, [](int r, int c) { return (r + c) % 2 == 0; })));
+    write_file(dir / "busy.pbm",
+               pbm_raw(picture_where(640, 200, [](int r, int c) { return (r + c) % 2 == 0; })));
     ASSERT_EQ(rleconv({"-x", "0", "-y", "1", dir / "busy.pbm", dir / "busy.rle"}).status, 0);
     EXPECT_EQ(read_file(dir / "busy.rle"),
               stream_of(std::string(256, '!') + repeated(" " + std::string(256, '!'), 191) + " "));
@@ -244,7 +263,9 @@ TEST(ImageInput, WithTheSamplingOptionsAScreenshotIsTheScreen) {
     const std::string shot = screenshot_of(320, 1, mode_5, shapes);
     // Mode 6 as DOSBox saves it, 640 x 400, every row twice.
     const std::vector<png_color> mode_6 = {{0, 0, 0}, {255, 255, 255}};
-    auto stripes = [](int r, int c) { return (r > 100 && r < 140 && (c % 7 == 0 || c % 7 == 3)) || c == 2 * r ? 1 : 0; };
+    auto stripes = [](int r, int c) {
+        return (r > 100 && r < 140 && (c % 7 == 0 || c % 7 == 3)) || c == 2 * r ? 1 : 0;
+    };
     const std::string wide_shot = screenshot_of(640, 2, mode_6, stripes);
     struct {
         const char* what;
@@ -254,8 +275,11 @@ TEST(ImageInput, WithTheSamplingOptionsAScreenshotIsTheScreen) {
     } cases[] = {
         {"mode 5, the default window", shot, {"-x", "32", "-y", "5"}, capture_of(5, shapes, 1, 0, 32, 5)},
         {"mode 5, from the corner", shot, {"-x", "0", "-y", "0"}, capture_of(5, shapes, 1, 0, 0, 0)},
-        {"mode 5 by lightness: --threshold leaves out the dark red", shot, {"-x", "0", "-y", "0", "--threshold", "50"},
-         capture_of(5, [&](int r, int c) { return shapes(r, c) == 2 ? 0 : shapes(r, c); }, 1, 0, 0, 0)},
+        {"mode 5 by lightness: --threshold leaves out the dark red",
+         shot,
+         {"-x", "0", "-y", "0", "--threshold", "50"},
+         capture_of(
+             5, [&](int r, int c) { return shapes(r, c) == 2 ? 0 : shapes(r, c); }, 1, 0, 0, 0)},
         {"mode 6 at 640 x 400, -h", wide_shot, {"-h"}, capture_of(6, stripes, 2, 0, 32, 5)},
         {"mode 6 at 640 x 400, -hw", wide_shot, {"-hw", "-x", "0"}, capture_of(6, stripes, 2, 1, 0, 5)},
         {"mode 6 at 640 x 400, -hb", wide_shot, {"-hb", "-y", "0"}, capture_of(6, stripes, 2, 2, 32, 0)},

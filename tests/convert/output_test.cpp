@@ -80,7 +80,8 @@ destination link_to_nothing_yet(const scratch& dir) {
     const std::string out = dir / "link.rle";
     fs::create_symlink(dir / "made.rle", out);
     const std::string target = dir / "made.rle";
-    return {out, [target](const outcome&) { return read_file(target); }, [out] { return is_kind(out, S_IFLNK); }};
+    return {out, [target](const outcome&) { return read_file(target); },
+            [out] { return is_kind(out, S_IFLNK); }};
 }
 
 destination fifo(const scratch& dir) {
@@ -93,7 +94,8 @@ destination fifo(const scratch& dir) {
             [fd](const outcome&) {
                 std::string received;
                 char block[4096];
-                for (ssize_t got; (got = read(fd, block, sizeof block)) > 0;) received.append(block, size_t(got));
+                for (ssize_t got; (got = read(fd, block, sizeof block)) > 0;)
+                    received.append(block, size_t(got));
                 close(fd);
                 return received;
             },
@@ -105,7 +107,8 @@ destination fifo(const scratch& dir) {
 destination null_device(const scratch& dir) {
     struct stat null;
     const std::string out = dir / "null";
-    if (stat("/dev/null", &null) != 0 || mknod(out.c_str(), S_IFCHR | 0600, null.st_rdev) != 0) return {"", nullptr};
+    if (stat("/dev/null", &null) != 0 || mknod(out.c_str(), S_IFCHR | 0600, null.st_rdev) != 0)
+        return {"", nullptr};
     return {out, [](const outcome&) { return std::string(); }, [out] { return is_kind(out, S_IFCHR); }, true};
 }
 

@@ -30,7 +30,8 @@ inline bool write_png_fixture_to(FILE* file, const png_fixture& f) {
                  f.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     if (!f.palette.empty()) png_set_PLTE(png, info, f.palette.data(), int(f.palette.size()));
-    if (!f.palette_alpha.empty()) png_set_tRNS(png, info, f.palette_alpha.data(), int(f.palette_alpha.size()), nullptr);
+    if (!f.palette_alpha.empty())
+        png_set_tRNS(png, info, f.palette_alpha.data(), int(f.palette_alpha.size()), nullptr);
     png_write_info(png, info);
     for (auto& row : f.rows) rows.push_back(const_cast<png_bytep>(row.data()));
     png_write_image(png, rows.data());

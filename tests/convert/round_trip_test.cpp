@@ -12,7 +12,8 @@ const std::string examples = std::string(SOURCE_TREE) + "/examples/";
 const std::string longest_body = repeated(" " + std::string(256, '!'), 192);
 // Alternating columns: every row ends in background, so each row after the first begins with a
 // foreground run, also the first row of every band in which the converter captures the picture.
-const std::string background_ending_body = " " + std::string(256, '!') + repeated(std::string(256, '!'), 191) + " ";
+const std::string background_ending_body =
+    " " + std::string(256, '!') + repeated(std::string(256, '!'), 191) + " ";
 
 std::string with_bit_7_in_body(std::string stream) {
     for (size_t i = 3; i + 4 < stream.size(); ++i) stream[i] = char(stream[i] | 0x80);
@@ -41,7 +42,9 @@ TEST(RoundTrip, StreamToImageAndBackGivesTheCanonicalStream) {
         // Background 95, 95 and 60 reach row 0, column 250; a foreground run of 10 goes on to
         // row 1, column 3.
         {"runs of 95, one that crosses a row end", stream_of("\x7F \x7F \\*"),
-         stream_of("~ ~ ^&" " $~ ~ ` " + repeated("~ ~ d ", 190))},
+         stream_of("~ ~ ^&"
+                   " $~ ~ ` " +
+                   repeated("~ ~ d ", 190))},
     };
     const bool independent_reader = !imagemagick().empty();
     for (const auto& c : cases) {
@@ -78,8 +81,8 @@ TEST(RoundTrip, FrameIsTheWholeScreenAndComesBackWithTheWindowAtTheCorner) {
     const bool independent_reader = !imagemagick().empty();
     if (independent_reader) {
         picture frame = foreground_of(read_with_imagemagick(dir / "frame.png"), 255);
-        picture expected =
-            picture_where(320, 200, [](int r, int c) { return (r == 191 && c == 255) || (r == 192 && c == 0); });
+        picture expected = picture_where(
+            320, 200, [](int r, int c) { return (r == 191 && c == 255) || (r == 192 && c == 0); });
         EXPECT_TRUE(same_pictures(expected, frame));
     }
 

@@ -87,7 +87,7 @@ TEST(Capture, PairRulesDecideFromAPixelAndItsRightNeighbour) {
         {-7, runs({0, 3, 94, 0, 94, 0, 65})},
     };
     for (auto& c : cases) {
-            draw_screen(6, {{5, 64, 1}, {5, 67, 1}, {5, 68, 1}, {5, 69, 1}});
+        draw_screen(6, {{5, 64, 1}, {5, 67, 1}, {5, 68, 1}, {5, 69, 1}});
         std::string body = capture_with({2, 32, 5, pair_rule_kind(c.rule)});
         EXPECT_EQ(body.substr(0, c.first_row.size() + 1), c.first_row + runs({0})) << c.rule;
         EXPECT_EQ(body.substr(c.first_row.size() + 1), repeated(G, 191)) << c.rule;
@@ -111,7 +111,7 @@ TEST(Sampler, ReadsWhereTheSettingsPointAndWrapsInSixteenBits) {
         {"the sum wraps: 1 + 32767 is -32768, times 2 is 0", 2, 32767, 0, 1, 0, {0, 0, 1}, 1},
     };
     for (auto& c : cases) {
-            draw_screen(4, {c.pixel});
+        draw_screen(4, {c.pixel});
         EXPECT_EQ(sample_pixel({c.scale, c.x_off, c.y_off, one_pixel}, c.x, c.y), c.expected) << c.what;
     }
 }
@@ -141,7 +141,7 @@ TEST(Capture, APictureTooLongForTheBufferIsCutAfterTheLastWholeRow) {
          " " + std::string(256, '!') + repeated(std::string(256, '!'), 123) + " "},
     };
     for (auto& c : cases) {
-            cga_use_process_memory();
+        cga_use_process_memory();
         set_video_mode(4);
         for (int row = 0; row < 192; ++row)
             for (int column = 0; column < 256; ++column)

@@ -75,6 +75,7 @@ TEST(Decoder, DrawsForegroundRunsUpToTheStopAndReadsNothingAfterIt) {
         std::vector<span> drawn;
     };
     std::vector<decode_case> cases = {
+        // clang-format off
         {"the pairs (3, 2) and (0, 1)", opening + hex_bytes("23 22 20 21 0A"), after_stop, {{0, 3, 5}}},
         {"a foreground run of 10 from column 250 goes on at column 0 of the next row",
          opening + to_column(250) + runs({10, 1, 1}) + "\n",
@@ -100,12 +101,15 @@ TEST(Decoder, DrawsForegroundRunsUpToTheStopAndReadsNothingAfterIt) {
          opening + runs({3, 0, 0, 1}) + "\n",
          after_stop,
          {{0, 3, 3}}},
-        {"0x7F, 0xA0 and 0xFF read as 95, 0 and 95", opening + hex_bytes("7F 21 A0 FF 0A"), after_stop, {{0, 95, 190}}},
+        {"0x7F, 0xA0 and 0xFF read as 95, 0 and 95", opening + hex_bytes("7F 21 A0 FF 0A"), after_stop,
+         {{0, 95, 190}}},
         {"bit 7 set in every run character reads as the same picture",
-         opening + with_bit_7(repeated(G, 10) + hex_bytes("7E 20 26 21 7E 20 5D 20") + repeated(G, 181)) + "\n",
+         opening + with_bit_7(repeated(G, 10) + hex_bytes("7E 20 26 21 7E 20 5D 20") + repeated(G, 181)) +
+             "\n",
          after_stop,
          {{10, 100, 100}}},
-        {"a second 0x1B is one of the two skipped bytes", hex_bytes("1B 1B 47 48 21 0A"), after_stop, {{0, 40, 40}}},
+        {"a second 0x1B is one of the two skipped bytes", hex_bytes("1B 1B 47 48 21 0A"), after_stop,
+         {{0, 40, 40}}},
         {"text and 0x9B ahead of the first 0x1B draw nothing and do not start the stream",
          "a line of text\r\n\x9B" "ab" + opening + runs({3, 2}) + "\n",
          after_stop,
@@ -135,14 +139,19 @@ TEST(Decoder, DrawsForegroundRunsUpToTheStopAndReadsNothingAfterIt) {
         {"end of input before the first pair", opening, "", {}},
         {"end of input between pairs", opening + runs({3, 2}), "", {{0, 3, 4}}},
         {"end of input in the second place of a pair", opening + runs({3, 2, 1}), "", {{0, 3, 4}}},
+        // clang-format on
     };
     for (int byte = 0; byte < 256; ++byte) {
         if ((byte & 0x7F) >= 0x20) continue;
         std::string name = "stop byte " + std::to_string(byte);
-        cases.push_back({name + " in the first place of a pair", opening + runs({3, 2}) + char(byte),
-                         runs({0, 1}) + after_stop, {{0, 3, 4}}});
-        cases.push_back({name + " in the second place of a pair", opening + runs({3, 2, 1}) + char(byte),
-                         runs({0, 1}) + after_stop, {{0, 3, 4}}});
+        cases.push_back({name + " in the first place of a pair",
+                         opening + runs({3, 2}) + char(byte),
+                         runs({0, 1}) + after_stop,
+                         {{0, 3, 4}}});
+        cases.push_back({name + " in the second place of a pair",
+                         opening + runs({3, 2, 1}) + char(byte),
+                         runs({0, 1}) + after_stop,
+                         {{0, 3, 4}}});
     }
     for (const decode_case& c : cases) {
         EXPECT_EQ(decode_bytes(c.read + c.unread), long(c.read.size())) << c.what;

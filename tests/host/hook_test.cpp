@@ -168,8 +168,8 @@ protected:
     }
 
     static constexpr int variable_count = 7;
-    static constexpr const char* names[variable_count] = {"COMSPEC", "comspec", "Comspec", "COMSPECX",
-                                                          "SHELL", "CGA_SCREEN", "TMPDIR"};
+    static constexpr const char* names[variable_count] = {"COMSPEC", "comspec",    "Comspec", "COMSPECX",
+                                                          "SHELL",   "CGA_SCREEN", "TMPDIR"};
     std::string saved[variable_count];
     int saved_input = -1;
     temp_dir dir;
@@ -197,8 +197,10 @@ TEST_F(RunCommand, FindsTheInterpreterByItsExactNameAndPassesTheCommand) {
         {"COMSPEC", dir / "bin/sh", nested_shell_command, 0, "", ""},
         {"COMSPEC", dir / "bin/sh", "echo hello", 0, "-c\necho hello\n", ""},
         {nullptr, "", "echo hello", 0, "-c\necho hello\n", ""},
-        {"COMSPEC", dir / "missing", nested_shell_command, ENOENT, nullptr, dir / "missing: No such file or directory"},
-        {"COMSPEC", dir / "not-executable", nested_shell_command, EACCES, nullptr, dir / "not-executable: Permission denied"},
+        {"COMSPEC", dir / "missing", nested_shell_command, ENOENT, nullptr,
+         dir / "missing: No such file or directory"},
+        {"COMSPEC", dir / "not-executable", nested_shell_command, EACCES, nullptr,
+         dir / "not-executable: Permission denied"},
         {"COMSPEC", "", nested_shell_command, ENOENT, nullptr, ": No such file or directory"},
     };
     for (auto& c : cases) {
@@ -222,8 +224,8 @@ TEST_F(RunCommand, WithoutAScreenFileTheInterpreterSharesOneThatGoesWhenItEnds) 
     unsetenv("CGA_SCREEN");
     setenv("TMPDIR", dir.path().c_str(), 1);
     // The interpreter draws on the screen that CGA_SCREEN names; this process's model sees it.
-    write_script(dir / "draws", "printf '%s\\n' \"$CGA_SCREEN\" > \"$RECORD\"\n" + std::string(CGA_DRAW_PROGRAM) +
-                                    " mode 4 pixel 7 9 3\n");
+    write_script(dir / "draws", "printf '%s\\n' \"$CGA_SCREEN\" > \"$RECORD\"\n" +
+                                    std::string(CGA_DRAW_PROGRAM) + " mode 4 pixel 7 9 3\n");
     setenv("COMSPEC", (dir / "draws").c_str(), 1);
     EXPECT_EQ(run_command(nested_shell_command), 0);
     std::string screen = read_file(dir / "record");
@@ -237,7 +239,8 @@ TEST_F(RunCommand, WithoutAScreenFileTheInterpreterSharesOneThatGoesWhenItEnds) 
     unlink((dir / "record").c_str());
     int16_t result = run_command(nested_shell_command);
     EXPECT_EQ(result, ENOENT);
-    EXPECT_EQ(std::string(shell_failure(result)).rfind(dir / "missing/rlegrab-screen-", 0), 0u) << shell_failure(result);
+    EXPECT_EQ(std::string(shell_failure(result)).rfind(dir / "missing/rlegrab-screen-", 0), 0u)
+        << shell_failure(result);
     EXPECT_FALSE(exists(dir / "record"));
     cga_use_process_memory();
 }

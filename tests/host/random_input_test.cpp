@@ -39,8 +39,8 @@ struct screen_case {
 std::string describe(int number, const screen_case& c) {
     return "case " + std::to_string(number) + ": mode " + std::to_string(c.mode) + ", flips " +
            std::to_string(c.flip_per_thousand) + "/1000, column_scale " + std::to_string(c.scale) +
-           ", x_offset " + std::to_string(c.x_off) + ", y_offset " + std::to_string(c.y_off) + ", pair_rule " +
-           std::to_string(c.rule);
+           ", x_offset " + std::to_string(c.x_off) + ", y_offset " + std::to_string(c.y_off) +
+           ", pair_rule " + std::to_string(c.rule);
 }
 
 screen_case random_screen_case(random_source& random) {
@@ -137,14 +137,18 @@ TEST(RandomBytes, DecodingDrawsOnlyInsideThePictureAndReturns) {
         std::string bytes = random.chance(800) ? std::string(opening_sequence) : "";
         while (int(bytes.size()) < length) {
             int byte;
-            if (any_bytes) byte = random.below(256);
-            else if (random.chance(stops)) byte = random.below(0x20) | (random.chance(500) ? 0x80 : 0);
-            else byte = random.between(0x20, 0x7F) | (random.chance(200) ? 0x80 : 0);
+            if (any_bytes)
+                byte = random.below(256);
+            else if (random.chance(stops))
+                byte = random.below(0x20) | (random.chance(500) ? 0x80 : 0);
+            else
+                byte = random.between(0x20, 0x7F) | (random.chance(200) ? 0x80 : 0);
             bytes.push_back(char(byte));
         }
         std::vector<plot_call> plots;
         const long read = decode_recording_plots(bytes, plots);
         ASSERT_LE(read, long(bytes.size())) << "case " << number;
-        ASSERT_EQ(first_plot_out_of_place(plots), "") << "case " << number << ", " << bytes.size() << " bytes";
+        ASSERT_EQ(first_plot_out_of_place(plots), "")
+            << "case " << number << ", " << bytes.size() << " bytes";
     }
 }

@@ -45,8 +45,10 @@ outcome run_rlegrab(const temp_dir& dir, const std::vector<std::string>& argumen
                     const std::string& comspec, const std::string& input = "",
                     const std::string& variables = "", const std::string& before = "") {
     write_file(dir / "input", input);
-    std::string command = "cd " + quoted(dir.path()) + " && " + before + " env -u COMSPEC -u comspec " + variables;
-    if (variables.find("CGA_SCREEN=") == std::string::npos) command += " CGA_SCREEN=" + quoted(dir / "screen");
+    std::string command =
+        "cd " + quoted(dir.path()) + " && " + before + " env -u COMSPEC -u comspec " + variables;
+    if (variables.find("CGA_SCREEN=") == std::string::npos)
+        command += " CGA_SCREEN=" + quoted(dir / "screen");
     command += " RECORD=" + quoted(dir / "record");
     if (!comspec.empty()) command += " COMSPEC=" + quoted(comspec);
     command += " " + quoted(RLEGRAB_PROGRAM);
@@ -194,7 +196,8 @@ TEST(Rlegrab, BadNamesAreRefusedBeforeTheShell) {
 
 TEST(Rlegrab, WithoutComspecOrAScreenFileTheUsersShellDrawsOnAScreenOfItsOwn) {
     // The shell draws on the screen that CGA_SCREEN names and records where that was.
-    const std::string drawing = "printf '%s\\n' \"$CGA_SCREEN\" > \"$RECORD\"\n" + draw + " mode 4 pixel 5 32 3" + request_to_parent;
+    const std::string drawing =
+        "printf '%s\\n' \"$CGA_SCREEN\" > \"$RECORD\"\n" + draw + " mode 4 pixel 5 32 3" + request_to_parent;
     struct {
         const char* name;
         std::string variables;
@@ -208,8 +211,8 @@ TEST(Rlegrab, WithoutComspecOrAScreenFileTheUsersShellDrawsOnAScreenOfItsOwn) {
     };
     for (auto& c : cases) {
         temp_dir dir;
-        outcome result = run_rlegrab(dir, {"pic.rle"}, c.comspec, drawing,
-                                     c.variables + " TMPDIR=" + quoted(dir.path()));
+        outcome result =
+            run_rlegrab(dir, {"pic.rle"}, c.comspec, drawing, c.variables + " TMPDIR=" + quoted(dir.path()));
         EXPECT_EQ(result.output, "Writing file now....end rle generation\n") << c.name;
         EXPECT_EQ(result.status, 0) << c.name;
         EXPECT_EQ(read_file(dir / "pic.rle"), stream(corner_body)) << c.name;
@@ -263,7 +266,8 @@ TEST(Rlegrab, AFailedWriteLeavesTheOldFileAsItWas) {
     write_file(dir / "original", original);
     write_script(dir / "shell", shell_script(draw + " mode 4 checkerboard" + request_to_parent));
     outcome result = run_rlegrab(dir, {"pic.rle"}, dir / "shell", "", "", "trap '' XFSZ; ulimit -f 40;");
-    EXPECT_EQ(result.output.substr(result.output.find("Writing")), "Writing file now....Error writing file!\n");
+    EXPECT_EQ(result.output.substr(result.output.find("Writing")),
+              "Writing file now....Error writing file!\n");
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(read_file(dir / "pic.rle"), original);
     EXPECT_EQ(left_in(dir), std::vector<std::string>{"pic.rle"});
@@ -290,11 +294,13 @@ TEST(Rlegrab, AFifoGetsThePictureFromOneOpen) {
     temp_dir dir;
     ASSERT_EQ(mkfifo((dir / "pic.fifo").c_str(), 0600), 0);
     std::string reader = "cat " + quoted(dir / "pic.fifo") + " > " + quoted(dir / "read") + " &";
-    write_script(dir / "shell", shell_script(reader + "\n" + draw + " mode 4 pixel 5 32 3" + request_to_parent));
+    write_script(dir / "shell",
+                 shell_script(reader + "\n" + draw + " mode 4 pixel 5 32 3" + request_to_parent));
     outcome result = run_rlegrab(dir, {"pic.fifo"}, dir / "shell");
     EXPECT_EQ(result.output, "Writing file now....end rle generation\n");
     EXPECT_EQ(result.status, 0);
-    for (int i = 0; i < 200 && read_file(dir / "read").size() < stream(corner_body).size(); ++i) usleep(10000);
+    for (int i = 0; i < 200 && read_file(dir / "read").size() < stream(corner_body).size(); ++i)
+        usleep(10000);
     EXPECT_EQ(read_file(dir / "read"), stream(corner_body));
 }
 
@@ -328,9 +334,11 @@ TEST(Rlegrab, FilesThatTheUserMayNotWriteAreRefusedBeforeTheShell) {
 TEST(Rlegrab, AnEndBySignalRemovesTheScreenOfItsOwn) {
     for (const char* signal_name : {"TERM", "HUP"}) {
         temp_dir dir;
-        write_script(dir / "shell", shell_script(std::string("printf '%s\\n' \"$CGA_SCREEN\" > \"$RECORD\"\nkill -") +
-                                                 signal_name + " $PPID\nsleep 1"));
-        outcome result = run_rlegrab(dir, {"pic.rle"}, dir / "shell", "", "TMPDIR=" + quoted(dir.path()) + " CGA_SCREEN=");
+        write_script(dir / "shell",
+                     shell_script(std::string("printf '%s\\n' \"$CGA_SCREEN\" > \"$RECORD\"\nkill -") +
+                                  signal_name + " $PPID\nsleep 1"));
+        outcome result =
+            run_rlegrab(dir, {"pic.rle"}, dir / "shell", "", "TMPDIR=" + quoted(dir.path()) + " CGA_SCREEN=");
         // The shell that ran rlegrab reports its end by the signal.
         EXPECT_EQ(result.status, 128 + (signal_name[0] == 'T' ? SIGTERM : SIGHUP)) << signal_name;
         EXPECT_EQ(read_file(dir / "record").rfind(dir / "rlegrab-screen-", 0), 0u) << signal_name;

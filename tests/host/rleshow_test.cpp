@@ -125,7 +125,7 @@ TEST(Rleshow, MessagesStatusesAndTheScreenAtTheEnd) {
         {"no argument", {}, false, "usage: rleshow <file>\n", 1, untouched},
         {"two arguments", {example, example}, false, "usage: rleshow <file>\n", 1, untouched},
         {"a name that does not exist", {missing}, false, "Unable to open " + missing + "\n", 1, untouched},
-        {"a name that looks like a format", {format_like}, false, "Unable to open " + format_like + "\n", 1, untouched},
+        {"a name like a format", {format_like}, false, "Unable to open " + format_like + "\n", 1, untouched},
         {"a picture, standard input at its end", {example}, false, "Press return: ", 0, text_mode},
         {"a picture, standard input closed", {example}, true, "Press return: ", 0, text_mode},
         {"an empty file", {empty}, false, "Press return: ", 0, text_mode},
@@ -231,7 +231,8 @@ TEST(Rleshow, DrawsThenPromptsOnRow24ThenWaitsForALineThenSetsTextMode) {
     EXPECT_EQ(output, "");
     EXPECT_EQ(exit_status(child), 0);
     EXPECT_EQ(state->mode, 2);
-    EXPECT_TRUE(std::all_of(state->memory, state->memory + cga_memory_size, [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(
+        std::all_of(state->memory, state->memory + cga_memory_size, [](uint8_t b) { return b == 0; }));
     cga_use_process_memory();
     EXPECT_EQ(read_file(dir / "errors"), "");
 }
@@ -265,7 +266,8 @@ TEST(ReadLine, StopsAtTheLimitAfterANewlineOrAtEndOfInput) {
         } else {
             EXPECT_EQ(result, nullptr) << c.what;
         }
-        for (size_t i = size_t(c.size); i < sizeof area; ++i) ASSERT_EQ(area[i], 0x55) << c.what << ": byte " << i;
+        for (size_t i = size_t(c.size); i < sizeof area; ++i)
+            ASSERT_EQ(area[i], 0x55) << c.what << ": byte " << i;
         EXPECT_EQ(getchar(), c.next) << c.what;
     }
     ASSERT_NE(freopen("/dev/null", "rb", stdin), nullptr);

@@ -82,16 +82,11 @@ TEST(TerminalView, TheFrameFitsAboveTwoFreeLinesAtFourToThree) {
         int columns, rows, cell_width, cell_height;
         frame_size frame;
     } cases[] = {
-        {80, 24, 10, 20, {58, 22}},   // as high as the terminal allows
-        {100, 40, 10, 20, {100, 38}},
-        {40, 100, 10, 20, {40, 15}},  // as wide
-        {200, 12, 10, 20, {26, 10}},
-        {80, 24, 9, 18, {58, 22}},    // cell sizes that the terminal reports
-        {80, 24, 8, 8, {29, 22}},
-        {3, 4, 10, 20, {3, 1}},
-        {80, 2, 10, 20, {0, 0}},      // no room
-        {0, 24, 10, 20, {0, 0}},
-        {1, 3, 10, 20, {1, 1}},
+        {80, 24, 10, 20, {58, 22}},                                 // as high as the terminal allows
+        {100, 40, 10, 20, {100, 38}}, {40, 100, 10, 20, {40, 15}},  // as wide
+        {200, 12, 10, 20, {26, 10}},  {80, 24, 9, 18, {58, 22}},    // cell sizes that the terminal reports
+        {80, 24, 8, 8, {29, 22}},     {3, 4, 10, 20, {3, 1}},      {80, 2, 10, 20, {0, 0}},  // no room
+        {0, 24, 10, 20, {0, 0}},      {1, 3, 10, 20, {1, 1}},
     };
     for (auto c : cases) {
         frame_size frame = fit_frame(c.columns, c.rows, c.cell_width, c.cell_height);
@@ -116,9 +111,9 @@ TEST(TerminalView, ColoursAndPlacesThePixelsOfEachGraphicsMode) {
         uint32_t rgb;
         int width;
     } cases[] = {
-        {5, 0, 0, 0, 0x000000, 320},  {5, 0, 1, 1, 0x55FFFF, 320},    {5, 1, 0, 2, 0xFF5555, 320},
+        {5, 0, 0, 0, 0x000000, 320},     {5, 0, 1, 1, 0x55FFFF, 320},   {5, 1, 0, 2, 0xFF5555, 320},
         {5, 199, 319, 3, 0xFFFFFF, 320}, {4, 10, 20, 2, 0xFF55FF, 320}, {4, 10, 21, 3, 0xFFFFFF, 320},
-        {6, 0, 639, 1, 0xFFFFFF, 640},  {6, 199, 0, 0, 0x000000, 640},
+        {6, 0, 639, 1, 0xFFFFFF, 640},   {6, 199, 0, 0, 0x000000, 640},
     };
     for (auto c : cases) {
         draw_screen(c.mode, {{c.row, c.column, c.colour}});

@@ -33,8 +33,8 @@ std::string first_plot_out_of_place(const std::vector<plot_call>& calls) {
     for (const plot_call& p : calls) {
         if (p.row < 0 || p.row >= cga_raster_height || p.column < 0 || p.column >= picture_columns ||
             p.colour != 3 || p.row * picture_columns + p.column <= previous)
-            return "plot at row " + std::to_string(p.row) + ", column " + std::to_string(p.column) + " in colour " +
-                   std::to_string(p.colour) + " after pixel " + std::to_string(previous);
+            return "plot at row " + std::to_string(p.row) + ", column " + std::to_string(p.column) +
+                   " in colour " + std::to_string(p.colour) + " after pixel " + std::to_string(previous);
         previous = p.row * picture_columns + p.column;
     }
     return "";

@@ -4,7 +4,7 @@
 #define SIGINT 2
 
 #define SIG_DFL ((void (*)(int))0)
-#define SIG_ERR ((void (*)(int))-1)
+#define SIG_ERR ((void (*)(int)) - 1)
 
 extern "C" {
 
@@ -16,5 +16,4 @@ extern "C" {
 // DOS call with it. SIG_DFL, the handler at start, is DOS's own: the program ends through DOS
 // at once, its streams neither flushed nor closed (and a Ctrl-C character stays a character).
 void (*signal(int number, void (*handler)(int)))(int);
-
 }

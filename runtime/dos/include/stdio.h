@@ -20,7 +20,7 @@ struct dos_stream {
     unsigned char* getc_end;  // reading a file: end, and getc takes the bytes before it as they
                               // are; null for every other stream and direction
     unsigned char* buffer;
-    unsigned char* limit;     // the end of the buffer
+    unsigned char* limit;  // the end of the buffer
     unsigned short handle;
     unsigned char flags;
     unsigned char direction;
@@ -75,5 +75,4 @@ int rename(const char* old_name, const char* new_name);
 
 // The stream's DOS handle.
 int fileno(FILE* stream);
-
 }

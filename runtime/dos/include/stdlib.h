@@ -28,5 +28,4 @@ int atexit(void (*routine)(void));
 // Runs the atexit routines, flushes and closes every stream, and ends the program with the low
 // eight bits of status as its exit status.
 [[noreturn]] void exit(int status);
-
 }

@@ -12,5 +12,4 @@ void* memset(void* destination, int value, size_t size);
 void* memcpy(void* destination, const void* source, size_t size);
 void* memmove(void* destination, const void* source, size_t size);
 int memcmp(const void* left, const void* right, size_t size);
-
 }

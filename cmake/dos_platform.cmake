@@ -13,6 +13,9 @@ add_link_options(-Wl,--build-id=none -Wl,-z,noexecstack -Wl,--no-warn-rwx-segmen
 # The first three arguments in EAX, EDX and ECX (the assembly routines that C++ calls, or that
 # call C++, take them so); no frame pointer. Both make the code smaller and the calls cheaper.
 add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-mregparm=3> $<$<COMPILE_LANGUAGE:CXX>:-fomit-frame-pointer>)
+# Data aligned as the ABI needs it, not large arrays to 32 bytes for vector loads that this code
+# never makes: no padding between them, and an array starts where the link puts it.
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-malign-data=abi>)
 # Link-time optimisation: the video operations and the sampler are inlined into the capture
 # loop across their files, and what one program does not use of a shared routine goes.
 set(CMAKE_INTERPROCEDURAL_OPTIMIZATION ON)

@@ -1,19 +1,23 @@
 // The C++ half of the start-up: constructors of static objects, then the command tail split
 // into the argument list that main receives. start.S has done the rest.
+//
+// The argument list is data of the start-up (start_up.hpp): a program that lays a buffer over
+// the start-up has no arguments once it writes the buffer.
 #include <stdint.h>
 
 #include "runtime/dos/dos_memory.hpp"
+#include "runtime/dos/start_up.hpp"
 
 namespace {
 
 constexpr int arguments_max = 30;
 // The program name, up to 30 arguments, and the empty entry after the last one.
-char* arguments[1 + arguments_max + 1];
+START_UP_DATA char* arguments[1 + arguments_max + 1];
 // The command tail holds at most 127 characters; the copy ends every word with a NUL.
-char words[128 + 1];
+START_UP_DATA char words[128 + 1];
 // The path that DOS 3 and later put behind the environment; DOS 2 gives none.
-char program_name[128];
-char empty_entry[1];
+START_UP_DATA char program_name[128];
+START_UP_DATA char empty_entry[1];
 
 void find_program_name() {
     // After the empty entry that ends the environment, a word count, then the path.
@@ -37,7 +41,7 @@ extern "C" {
 int dos_argc;
 char** dos_argv;
 
-void dos_start() {
+START_UP_CODE void dos_start() {
     for (void (**constructor)() = __init_array_start; constructor != __init_array_end; ++constructor)
         (*constructor)();
 

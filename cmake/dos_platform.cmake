@@ -22,7 +22,7 @@ set(CMAKE_INTERPROCEDURAL_OPTIMIZATION ON)
 
 # add_dos_program(NAME SOURCES file... [LIBRARIES library...] [OUTPUT_DIRECTORY dir]
 #                 [HEAP_SIZE bytes] [STACK_SIZE bytes] [FILES count]
-#                 [FILE_BUFFER bytes] [OUTPUT_BUFFER bytes] [START_UP_BUFFER variable])
+#                 [FILE_BUFFER bytes] [OUTPUT_BUFFER bytes] [START_UP_BUFFER array])
 # Makes NAME.COM (the name in capitals) from the sources, the libraries and the run time, with
 # its link map NAME.map beside it; the sizes as set_dos_program_memory takes them.
 #
@@ -56,7 +56,7 @@ function(add_dos_program name)
 endfunction()
 
 # set_dos_program_memory(NAME [HEAP_SIZE bytes] [STACK_SIZE bytes] [FILES count]
-#                        [FILE_BUFFER bytes] [OUTPUT_BUFFER bytes] [START_UP_BUFFER variable])
+#                        [FILE_BUFFER bytes] [OUTPUT_BUFFER bytes] [START_UP_BUFFER array])
 # The memory of a DOS program besides its code and data: the heap, 2048 bytes unless given; the
 # stack, 4096; FILES, the number of files that may be open at once, 4, each with a buffer of
 # FILE_BUFFER bytes, 512; standard output's buffer, OUTPUT_BUFFER bytes, 512 (runtime/dos/com.ld).

@@ -17,12 +17,9 @@
  * __file_streams, the number of files open at once, at most 4, __file_buffer_size or
  * __output_buffer_size, at least 1 each: 512 unless set).
  *
- * A buffer over the start-up: the code and data that a program needs only before its main work
- * begins are laid out last (start_up.hpp), and a program whose large buffer is first written
- * after that lays the buffer over them with a script of one output section placed at
- * __start_up that ends with __start_up_buffer_end (set_dos_program_memory's START_UP_BUFFER
- * writes it). Then the start-up costs the program no memory of its own while it runs; the
- * buffer holds whatever the start-up left there until the program writes it.
+ * A program may lay a buffer over the start-up ("A buffer over the start-up" in README.md here):
+ * set_dos_program_memory's START_UP_BUFFER writes a script, read before this one, of one output
+ * section at __start_up that holds the array and ends at __start_up_buffer_end.
  */
 /* ELF, so that the linker can drop unused sections; the build copies the loaded bytes out as
  * the .COM file. */

@@ -194,10 +194,10 @@ FILE* fopen(const char* name, const char* mode) {
     for (const open_mode& candidate : open_modes)
         if (strcmp(mode, candidate.text) == 0) how = &candidate;
     if (how == nullptr) return nullptr;
-    int free = 0;
-    while (free < files_open_at_once() && (file_streams[free].flags & in_use) != 0) ++free;
-    if (free == files_open_at_once()) return nullptr;
-    dos_stream* s = &file_streams[free];
+    int slot = 0;
+    while (slot < files_open_at_once() && (file_streams[slot].flags & in_use) != 0) ++slot;
+    if (slot == files_open_at_once()) return nullptr;
+    dos_stream* s = &file_streams[slot];
 
     uint16_t function = how->function;
     // DOS 2 has no function 5Bh (create a new file): there the name must not open first.
@@ -212,7 +212,7 @@ FILE* fopen(const char* name, const char* mode) {
     // Functions 3Ch and 5Bh take the attributes in CX: 0, a normal file.
     dos_registers r = dos_call(function, 0, 0, dos_offset(name));
     if (r.failed) return nullptr;
-    unsigned char* buffer = __file_buffers + free * uintptr_t(__file_buffer_size);
+    unsigned char* buffer = __file_buffers + slot * uintptr_t(__file_buffer_size);
     unsigned char* buffer_end = buffer + uintptr_t(__file_buffer_size);
     *s = {buffer, buffer, nullptr, buffer, buffer_end, r.ax, uint8_t(in_use | how->flags), idle};
     return s;

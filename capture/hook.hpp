@@ -19,7 +19,8 @@ constexpr int16_t print_screen_vector = 5;
 // host holds it until the handler has returned; DOS drops it, since the interrupted program,
 // and with it the screen, waits until the handler has returned, so it would see the same screen.
 // The hook goes when the program ends, however it ends. Ends the program with a non-zero status
-// when the hook cannot be put in place.
+// when the hook cannot be put in place. On DOS the hook takes requests only once run_command
+// starts the interpreter: until then the capture buffer holds the program's start-up.
 void install_interrupt_handler(interrupt_handler handler, uint16_t stack_size, int16_t vector);
 
 // Gives the vector back to the handler it had before install_interrupt_handler. From then on

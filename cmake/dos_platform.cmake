@@ -13,13 +13,16 @@ add_link_options(-Wl,--build-id=none -Wl,-z,noexecstack -Wl,--no-warn-rwx-segmen
 # The first three arguments in EAX, EDX and ECX (the assembly routines that C++ calls, or that
 # call C++, take them so); no frame pointer. Both make the code smaller and the calls cheaper.
 add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-mregparm=3> $<$<COMPILE_LANGUAGE:CXX>:-fomit-frame-pointer>)
+# Data aligned as the ABI needs it, not large arrays to 32 bytes for vector loads that this code
+# never makes: no padding between them, and an array starts where the link puts it.
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-malign-data=abi>)
 # Link-time optimisation: the video operations and the sampler are inlined into the capture
 # loop across their files, and what one program does not use of a shared routine goes.
 set(CMAKE_INTERPROCEDURAL_OPTIMIZATION ON)
 
 # add_dos_program(NAME SOURCES file... [LIBRARIES library...] [OUTPUT_DIRECTORY dir]
 #                 [HEAP_SIZE bytes] [STACK_SIZE bytes] [FILES count]
-#                 [FILE_BUFFER bytes] [OUTPUT_BUFFER bytes])
+#                 [FILE_BUFFER bytes] [OUTPUT_BUFFER bytes] [START_UP_BUFFER array])
 # Makes NAME.COM (the name in capitals) from the sources, the libraries and the run time, with
 # its link map NAME.map beside it; the sizes as set_dos_program_memory takes them.
 #
@@ -27,7 +30,8 @@ set(CMAKE_INTERPROCEDURAL_OPTIMIZATION ON)
 # every function and object that nothing uses only when it writes ELF, not a flat binary.
 function(add_dos_program name)
   cmake_parse_arguments(PARSE_ARGV 1 arg ""
-    "OUTPUT_DIRECTORY;HEAP_SIZE;STACK_SIZE;FILES;FILE_BUFFER;OUTPUT_BUFFER" "SOURCES;LIBRARIES")
+    "OUTPUT_DIRECTORY;HEAP_SIZE;STACK_SIZE;FILES;FILE_BUFFER;OUTPUT_BUFFER;START_UP_BUFFER"
+    "SOURCES;LIBRARIES")
   if(NOT arg_OUTPUT_DIRECTORY)
     set(arg_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   endif()
@@ -43,7 +47,7 @@ function(add_dos_program name)
   target_link_options(${name} PRIVATE -T ${dos_linker_script}
     -Wl,-Map,${arg_OUTPUT_DIRECTORY}/${file_name}.map)
   set(memory)
-  foreach(size HEAP_SIZE STACK_SIZE FILES FILE_BUFFER OUTPUT_BUFFER)
+  foreach(size HEAP_SIZE STACK_SIZE FILES FILE_BUFFER OUTPUT_BUFFER START_UP_BUFFER)
     if(DEFINED arg_${size})
       list(APPEND memory ${size} ${arg_${size}})
     endif()
@@ -52,12 +56,16 @@ function(add_dos_program name)
 endfunction()
 
 # set_dos_program_memory(NAME [HEAP_SIZE bytes] [STACK_SIZE bytes] [FILES count]
-#                        [FILE_BUFFER bytes] [OUTPUT_BUFFER bytes])
+#                        [FILE_BUFFER bytes] [OUTPUT_BUFFER bytes] [START_UP_BUFFER array])
 # The memory of a DOS program besides its code and data: the heap, 2048 bytes unless given; the
 # stack, 4096; FILES, the number of files that may be open at once, 4, each with a buffer of
 # FILE_BUFFER bytes, 512; standard output's buffer, OUTPUT_BUFFER bytes, 512 (runtime/dos/com.ld).
+# START_UP_BUFFER names a global array of the program that it first writes once its start-up is
+# done (runtime/dos/start_up.hpp): the link lays the array over the start-up, which must fit in
+# it.
 function(set_dos_program_memory name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "HEAP_SIZE;STACK_SIZE;FILES;FILE_BUFFER;OUTPUT_BUFFER" "")
+  cmake_parse_arguments(PARSE_ARGV 1 arg ""
+    "HEAP_SIZE;STACK_SIZE;FILES;FILE_BUFFER;OUTPUT_BUFFER;START_UP_BUFFER" "")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "set_dos_program_memory(${name}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
   endif()
@@ -70,6 +78,22 @@ function(set_dos_program_memory name)
       target_link_options(${name} PRIVATE -Wl,--defsym,${symbol}=${arg_${keyword}})
     endif()
   endforeach()
+  if(DEFINED arg_START_UP_BUFFER)
+    # One output section at __start_up, holding the array's own section (-fdata-sections names
+    # it after the array). Its script comes before com.ld, so that the array goes there and not
+    # to .bss.
+    set(buffer_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_start_up_buffer.ld)
+    file(WRITE ${buffer_script}
+      "/* ${name}: ${arg_START_UP_BUFFER} lies over the start-up (set_dos_program_memory). */\n"
+      "SECTIONS\n{\n"
+      "    .start_up_buffer __start_up (NOLOAD) : {\n"
+      "        *(.bss.${arg_START_UP_BUFFER})\n"
+      "        __start_up_buffer_end = .;\n"
+      "    }\n}\n"
+      "__start_up_buffer = ${arg_START_UP_BUFFER};\n")
+    target_link_options(${name} BEFORE PRIVATE -Wl,-T,${buffer_script})
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${buffer_script})
+  endif()
 endfunction()
 
 # add_program(NAME source...)

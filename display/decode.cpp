@@ -15,14 +15,51 @@ constexpr int16_t rows_on_screen = 200;
 int16_t run_length_read(int byte) { return int16_t((int16_t(byte) & ~int16_t(0x80)) - run_bias); }
 static_assert(EOF == -1, "the end of input reads as a stop byte");
 
-// Plots count pixels (at least one) from position at on, all in at's row. A position is the row
-// times 256 plus the column: the row in its high byte, the column in its low byte.
-void plot_pixels(uint16_t at, uint16_t count) {
-    const int16_t row = int16_t(at >> 8);
-    int16_t column = int16_t(at & 0xFF);
-    const int16_t end = int16_t(column + count);
+// The pixels of a row from column up to end (at least one), as the BIOS takes them, when they
+// are drawn; the column moves on to end.
+template <bool drawn>
+void plot_pixels(int16_t row, int16_t& column, int16_t end) {
+    if (!drawn) {
+        column = end;
+        return;
+    }
     do plot_pixel_on_raster(row, column, plot_colour);
     while (++column != end);
+}
+
+// The pairs of the body, up to a stop byte, the end of input or a row below the screen. Whether
+// the pixels are drawn is part of the type, so that the loop that draws them holds no test of
+// it.
+template <bool drawn>
+void decode_pairs(FILE* file) {
+    // The position of the next pixel: its row and its column apart, as the BIOS takes them. A
+    // run moves the column on by its length, past the end of a row into the next one.
+    int16_t row = 0;
+    int16_t column = 0;
+    for (;;) {
+        int16_t background = run_length_read(getc(file));
+        if (is_stop(background)) return;
+        int16_t foreground = run_length_read(getc(file));
+        if (is_stop(foreground)) return;
+
+        // No run is as long as a row: the column passes the end of at most one.
+        column = int16_t(column + background);
+        if (column >= picture_columns) {
+            column = int16_t(column - picture_columns);
+            if (++row == rows_on_screen) return;
+        }
+        if (foreground == 0) continue;
+        int16_t end = int16_t(column + foreground);
+        if (end >= picture_columns) {
+            // A foreground run that reaches the end of the row goes on at the start of the next.
+            plot_pixels<drawn>(row, column, picture_columns);
+            column = 0;
+            end = int16_t(end - picture_columns);
+            if (++row == rows_on_screen) return;
+            if (end == 0) continue;
+        }
+        plot_pixels<drawn>(row, column, end);
+    }
 }
 
 }  // namespace
@@ -42,31 +79,8 @@ void plot_pixels(uint16_t at, uint16_t count) {
     // Every pixel that a picture has lies on the raster of a graphics mode, which is 320 or 640
     // columns wide, and off the screen of a mode without one: then the stream is read all the
     // same, and nothing is drawn. The mode is the one set now.
-    const bool drawn = raster_columns_now() >= picture_columns;
-    // The position of the next pixel, row and column in one (as plot_pixels takes it), so that
-    // a run moves it on by its length, across the end of a row too.
-    uint16_t at = 0;
-    constexpr uint16_t below_screen = uint16_t(rows_on_screen) << 8;
-    for (;;) {
-        int16_t background = run_length_read(getc(file));
-        if (is_stop(background)) return;
-        int16_t foreground = run_length_read(getc(file));
-        if (is_stop(foreground)) return;
-
-        at = uint16_t(at + background);
-        if (at >= below_screen) return;
-        if (foreground != 0) {
-            uint16_t end = uint16_t(at + foreground);
-            // A foreground run that reaches the end of the row goes on at the start of the next.
-            uint16_t row_end = uint16_t((at | 0xFF) + 1);
-            if (end > row_end) {
-                if (drawn) plot_pixels(at, uint16_t(row_end - at));
-                at = row_end;
-                if (at >= below_screen) return;
-            }
-            if (drawn) plot_pixels(at, uint16_t(end - at));
-            at = end;
-            if (at >= below_screen) return;
-        }
-    }
+    if (raster_columns_now() >= picture_columns)
+        decode_pairs<true>(file);
+    else
+        decode_pairs<false>(file);
 }

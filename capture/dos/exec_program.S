@@ -14,8 +14,8 @@ exec_program:
     pushw %es
     pushw %fs
     pushw %gs
-    movl %edx, %ebx             // the parameter block, in ES
-    movl %eax, %edx             // the program's name, in DS
+    movl %ecx, %ebx             // the parameter block, in ES
+    movw %ax, %ds               // the program's name at DS:DX
     movl %esp, %cs:exec_saved_esp
     movw %ss, %cs:exec_saved_ss
     movw $0x4B00, %ax

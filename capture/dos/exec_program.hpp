@@ -10,7 +10,8 @@ struct [[gnu::packed]] exec_parameters {
     uint16_t second_fcb_offset, second_fcb_segment;
 };
 
-// Runs the program named by the NUL-terminated path and waits until it ends: 0 when it ran,
-// otherwise the error code with which DOS refused to start it. Whatever DOS leaves in the
-// registers, the caller gets its own back, its stack included.
-extern "C" uint16_t exec_program(const char* program, const exec_parameters* parameters);
+// Runs the program named by the NUL-terminated path at name_segment:name_offset and waits until
+// it ends: 0 when it ran, otherwise the error code with which DOS refused to start it. Whatever
+// DOS leaves in the registers, the caller gets its own back, its stack included.
+extern "C" uint16_t exec_program(uint16_t name_segment, uint16_t name_offset,
+                                 const exec_parameters* parameters);

@@ -10,6 +10,12 @@
 // taken back.
 //
 // The nested shell: DOS EXEC of the interpreter that COMSPEC names, with the tail "/C command".
+//
+// Everything up to the EXEC is RLEGRAB's start-up (runtime/dos/start_up.hpp), which lies in the
+// capture buffer until then: the hook drops every request until the buffer holds the empty text
+// and nothing of the start-up runs any more, just before the EXEC. What the EXEC reads lies
+// outside the buffer: the interpreter's name in the environment, the tail and the file control
+// block in the program segment prefix, the parameter block in the data that stays.
 #include "capture/hook.hpp"
 
 #include <stddef.h>
@@ -18,8 +24,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "capture/capture.hpp"
 #include "capture/dos/exec_program.hpp"
 #include "runtime/dos/dos_memory.hpp"
+#include "runtime/dos/start_up.hpp"
 
 // Placed by com.ld: the handler stack lies in the kept memory between the heap and the main
 // stack, which keeps main_stack_room bytes below the top (capture/dos/CMakeLists.txt makes the
@@ -43,7 +51,7 @@ struct [[gnu::packed]] entry_stub {
     uint16_t data_segment;
     uint32_t interrupted_esp;  // the interrupted SS:SP while the handler runs (ESP whole)
     uint16_t interrupted_ss;
-    uint8_t busy;  // the handler runs: a request now is dropped
+    volatile uint8_t busy;  // the handler runs, or the shell has not started: a request is dropped
 };
 static_assert(sizeof(interrupt_handler) == 4);
 static_assert(offsetof(entry_stub, handler) == 8);
@@ -66,10 +74,24 @@ constexpr int16_t file_not_found = 2;
 constexpr int16_t path_not_found = 3;
 constexpr int16_t not_enough_memory = 8;
 
-bool installed = false;
+// The stub of the hook in place, or null.
+entry_stub* installed_stub;
 
-[[noreturn]] void cannot_install(const char* reason) {
-    fputs("Cannot install the print-screen hook: ", stdout);
+// The EXEC's parameter block, and where the value of COMSPEC lies in the environment.
+exec_parameters parameters;
+uint16_t interpreter_at;
+
+// The start-up's texts lie with it, not in the data that stays.
+START_UP_CONST const char cannot_install_hook[] = "Cannot install the print-screen hook: ";
+START_UP_CONST const char in_place_already[] = "it is in place already";
+START_UP_CONST const char not_print_screen[] = "only the print-screen interrupt is hooked";
+START_UP_CONST const char no_room_for_stack[] = "no room for the handler stack";
+START_UP_CONST const char no_memory_for_stub[] = "no memory for the entry stub";
+START_UP_CONST const char interpreter_name[] = "COMSPEC";
+START_UP_CONST const char tail_start[] = "/C ";
+
+START_UP_CODE [[noreturn]] void cannot_install(const char* reason) {
+    fputs(cannot_install_hook, stdout);
     fputs(reason, stdout);
     fputs("!\n", stdout);
     exit(1);
@@ -77,15 +99,15 @@ bool installed = false;
 
 }  // namespace
 
-void install_interrupt_handler(interrupt_handler handler, uint16_t stack_size, int16_t vector) {
+START_UP_CODE void install_interrupt_handler(interrupt_handler handler, uint16_t stack_size, int16_t vector) {
     // The saved vectors and the terminate routine serve one hook, with the keyboard's.
-    if (installed) cannot_install("it is in place already");
-    if (vector != print_screen_vector) cannot_install("only the print-screen interrupt is hooked");
+    if (installed_stub != nullptr) cannot_install(in_place_already);
+    if (vector != print_screen_vector) cannot_install(not_print_screen);
     uint16_t size = stack_size < smallest_stack ? smallest_stack : stack_size;
     if (uintptr_t(__heap_end) + size + main_stack_room > uintptr_t(__stack_top))
-        cannot_install("no room for the handler stack");
+        cannot_install(no_room_for_stack);
     entry_stub* stub = static_cast<entry_stub*>(malloc(sizeof(entry_stub)));
-    if (stub == nullptr) cannot_install("no memory for the entry stub");
+    if (stub == nullptr) cannot_install(no_memory_for_stub);
 
     uint16_t self = uint16_t(uintptr_t(stub));
     uint16_t jump_from = uint16_t(self + sizeof stub->code);
@@ -103,42 +125,58 @@ void install_interrupt_handler(interrupt_handler handler, uint16_t stack_size, i
     stub->data_segment = program_segment();
     stub->interrupted_esp = 0;
     stub->interrupted_ss = 0;
-    stub->busy = 0;
+    stub->busy = 1;  // until the shell starts
 
     hook_vectors(stub);
-    installed = true;
+    installed_stub = stub;
 }
 
 void remove_interrupt_handler(int16_t vector) {
-    if (!installed || vector != print_screen_vector) return;
+    if (installed_stub == nullptr || vector != print_screen_vector) return;
     // The terminate routine stays: at the end it writes the same previous handlers again.
     give_vectors_back();
-    installed = false;
+    installed_stub = nullptr;
 }
 
-int16_t run_command(const char* command) {
+namespace {
+
+// Makes ready what the EXEC reads: 0, or the result of run_command when nothing can start.
+START_UP_CODE int16_t prepare_exec(const char* command) {
     if (largest_free_block() < shell_paragraphs_needed) return not_enough_memory;
 
-    // The count, "/C " and the command, then a carriage return; a tail holds 126 characters.
-    static char tail[128];
+    // The tail goes where DOS put this program's own, which the start-up has read: the count,
+    // "/C " and the command, then a carriage return; a tail holds 126 characters.
     size_t length = 3 + strlen(command);
     if (length > 126) return -1;
-    tail[0] = char(length);
-    memcpy(tail + 1, "/C ", 3);
-    memcpy(tail + 4, command, length - 3);
+    volatile uint8_t* tail = dos_psp + psp_tail_length_at;
+    tail[0] = uint8_t(length);
+    for (size_t i = 0; i < length; ++i) tail[1 + i] = uint8_t(i < 3 ? tail_start[i] : command[i - 3]);
     tail[1 + length] = '\r';
 
-    // The name is exactly COMSPEC, in capitals.
-    char* interpreter = getenv("COMSPEC");
-    if (interpreter == nullptr) return -1;
+    // The name is exactly COMSPEC, in capitals; DOS reads the value where it stands.
+    int32_t interpreter = environment_value_at(interpreter_name);
+    if (interpreter < 0) return -1;
+    interpreter_at = uint16_t(interpreter);
 
-    // Unopened file control blocks with no drive and a blank name, for DOS to copy.
-    static const uint8_t blank_fcb[37] = {0, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-    static exec_parameters parameters;
+    // Unopened file control blocks, with no drive and a blank name, for DOS to copy: one in the
+    // prefix, where DOS put this program's own, serves as both.
+    for (uint16_t i = 0; i < psp_fcb_size; ++i) dos_psp[psp_fcb_at + i] = i >= 1 && i <= 11 ? ' ' : 0;
     uint16_t segment = program_segment();
-    parameters = {0,       uint16_t(uintptr_t(tail)),      segment, uint16_t(uintptr_t(blank_fcb)),
-                  segment, uint16_t(uintptr_t(blank_fcb)), segment};
-    return int16_t(exec_program(interpreter, &parameters));
+    parameters = {0, psp_tail_length_at, segment, psp_fcb_at, segment, psp_fcb_at, segment};
+    return 0;
+}
+
+}  // namespace
+
+int16_t run_command(const char* command) {
+    int16_t refused = prepare_exec(command);
+    if (refused != 0) return refused;
+    // The start-up is done: from here on the capture buffer holds the text of the captures,
+    // empty before the first, and only then does the hook take requests.
+    capture_buffer[0] = 0;
+    asm volatile("" ::: "memory");
+    if (installed_stub != nullptr) installed_stub->busy = 0;
+    return int16_t(exec_program(environment_segment(), interpreter_at, &parameters));
 }
 
 const char* shell_failure(int16_t result) {

@@ -138,7 +138,9 @@ keyboard_entry:
 // void hook_vectors(void* stub): points vector 5 at the entry stub and vector 9 at keyboard_entry,
 // each in one store, after keeping what they held and leading DOS's terminate address in the
 // prefix through terminate_door, so that no end of the program finds the vectors hooked without
-// the way to put them back.
+// the way to put them back. Part of the start-up (runtime/dos/start_up.hpp): it runs before the
+// nested shell.
+    .section .start_up.text, "ax"
     .globl hook_vectors
 hook_vectors:                   // the stub in AX; DS is the program's segment and its prefix
     pushw %es
@@ -161,6 +163,7 @@ hook_vectors:                   // the stub in AX; DS is the program's segment a
     popw %es
     retl
 
+    .text
 // void give_vectors_back(): vectors 5 and 9 as they were before hook_vectors, and DOS's terminate
 // vector as the prefix had it (only an end of the program reads it, and DOS sets it again from
 // the prefix then). Every register and flag comes back; it runs on whatever stack it is called

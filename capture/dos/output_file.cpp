@@ -16,6 +16,7 @@
 #include <string.h>
 
 #include "runtime/dos/dos_files.hpp"
+#include "runtime/dos/start_up.hpp"
 
 namespace {
 
@@ -46,7 +47,8 @@ void name_temporary_file(char digit) {
 
 }  // namespace
 
-bool choose_output_file(const char* name) {
+// Part of the start-up (runtime/dos/start_up.hpp): it runs before the nested shell.
+START_UP_CODE bool choose_output_file(const char* name) {
     if (!dos_whole_name(name, whole)) return false;
     FILE* stream = begin_output_file();
     if (stream == nullptr) return false;

@@ -2,7 +2,10 @@
  * Everything the program has lies in that one segment (CS = DS = ES = SS):
  *
  *   0000h           program segment prefix (command tail at 80h)
- *   0100h           code (the start-up first), read-only data, initialised data: the file
+ *   0100h           code (the entry first), read-only data, initialised data
+ *   __start_up      the start-up's code and read-only data (start_up.hpp), the end of the file;
+ *                   then its uninitialised data, cleared by the start-up. A buffer of the
+ *                   program may lie over them (below)
  *   __bss_start     uninitialised data, cleared by the start-up
  *   __output_buffer standard output's buffer, __output_buffer_size bytes
  *   __file_buffers  __file_buffer_size bytes for each of the __file_streams files open at once
@@ -13,6 +16,10 @@
  * A program may change the sizes with -Wl,--defsym,__heap_size=N (or __stack_size,
  * __file_streams, the number of files open at once, at most 4, __file_buffer_size or
  * __output_buffer_size, at least 1 each: 512 unless set).
+ *
+ * A program may lay a buffer over the start-up ("A buffer over the start-up" in README.md here):
+ * set_dos_program_memory's START_UP_BUFFER writes a script, read before this one, of one output
+ * section at __start_up that holds the array and ends at __start_up_buffer_end.
  */
 /* ELF, so that the linker can drop unused sections; the build copies the loaded bytes out as
  * the .COM file. */
@@ -44,7 +51,19 @@ SECTIONS
         __init_array_end = .;
     }
     .data : { *(.data .data.*) }
+    .start_up : {
+        __start_up = .;
+        *(.start_up.text)
+        *(.start_up.rodata)
+    }
     __image_end = .;
+    .start_up_bss (NOLOAD) : {
+        __start_up_bss_start = .;
+        *(.bss.start_up)
+        __start_up_bss_end = .;
+    }
+    /* The rest comes after a buffer laid over the start-up. */
+    . = DEFINED(__start_up_buffer) ? MAX(., __start_up_buffer_end) : .;
 
     .bss (NOLOAD) : {
         . = ALIGN(4);
@@ -80,3 +99,7 @@ ASSERT(__stack_top <= 0xFFF0, "the program, its heap and its stack do not fit in
 ASSERT(__stack_size >= 1024, "the stack must be at least 1 KB")
 ASSERT(__file_streams <= 4, "at most four files open at once (FOPEN_MAX in stdio.h)")
 ASSERT(__file_buffer_size >= 1 && __output_buffer_size >= 1, "every buffer holds a byte at least")
+ASSERT(DEFINED(__start_up_buffer) ? __start_up_buffer == __start_up : 1,
+       "the buffer laid over the start-up does not begin where the start-up does")
+ASSERT(DEFINED(__start_up_buffer) ? __start_up_buffer_end >= __start_up_bss_end : 1,
+       "the start-up does not fit in the buffer laid over it")

@@ -37,11 +37,15 @@ inline uint16_t program_segment() {
     return segment;
 }
 
-// The program segment prefix: the first 256 bytes of the program's segment (com.ld).
-extern "C" const volatile uint8_t dos_psp[256];
+// The program segment prefix: the first 256 bytes of the program's segment (com.ld). A program
+// writes only what DOS put there for it to read: the file control blocks and the command tail,
+// which a program that starts another may fill with those it hands on (EXEC).
+extern "C" volatile uint8_t dos_psp[256];
 constexpr uint16_t psp_next_segment_at = 0x02;  // the segment just past the memory DOS gave
 constexpr uint16_t psp_parent_at = 0x16;        // the prefix of the program that started this one
 constexpr uint16_t psp_environment_at = 0x2C;   // the environment's segment, or 0
+constexpr uint16_t psp_fcb_at = 0x5C;           // two file control blocks from the command line
+constexpr uint16_t psp_fcb_size = 0x24;         // the room for them, up to the tail
 constexpr uint16_t psp_tail_length_at = 0x80;   // the length of the command tail
 constexpr uint16_t psp_tail_at = 0x81;          // the command tail, ended by a carriage return
 

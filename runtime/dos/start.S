@@ -8,6 +8,10 @@
 //
 // The two refusals run on any processor: up to on_a_386 the code is 8086 code (the assembler
 // takes no other there), and the first 32-bit instruction comes after it.
+//
+// Everything from on_a_386 up to the call of main is start-up code (start_up.hpp): it lies at the
+// end of the image, where a program may lay a buffer over it, so the call of main and of exit
+// is back here, in the code that stays.
 
     .code16
     .arch i8086
@@ -47,6 +51,16 @@ refuse:                         // the message in DX
 
     .arch default               // from here on, a 386
 on_a_386:
+    jmp start_up
+
+run_main:                       // the start-up is done: from here on it may be overwritten
+    movl dos_argc, %eax         // the arguments in EAX and EDX (-mregparm=3)
+    movl dos_argv, %edx
+    calll main
+    calll exit                  // the status in EAX; never returns
+
+    .section .start_up.text, "ax"
+start_up:
     // The block must reach __stack_top: the prefix's word at 2 is the segment just past it.
     movw $no_memory_message, %dx
     movw %cs, %ax
@@ -65,26 +79,27 @@ on_a_386:
     int $0x21
     jc refuse
 
+    xorb %al, %al
     movw $__bss_start, %di
     movw $__bss_end, %cx
     subw %di, %cx
-    xorb %al, %al
+    rep stosb
+    movw $__start_up_bss_start, %di
+    movw $__start_up_bss_end, %cx
+    subw %di, %cx
     rep stosb
     movw %si, %ax
     movb %al, dos_major_version
 
     calll dos_start             // splits the command tail into dos_argc, dos_argv
-    movl dos_argc, %eax         // the arguments in EAX and EDX (-mregparm=3)
-    movl dos_argv, %edx
-    calll main
-    calll exit                  // the status in EAX; never returns
+    jmp run_main
 
     .bss
     .globl dos_major_version
 dos_major_version:              // the DOS version, asked once here (dos_call.hpp)
     .byte 0
 
-    .section .rodata.start_messages, "a"
+    .section .start_up.rodata, "a"
 old_dos_message:
     .ascii "This program needs DOS 2.0 or later.\r\n$"
 old_processor_message:

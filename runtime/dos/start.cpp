@@ -1,33 +1,27 @@
 // The C++ half of the start-up: constructors of static objects, then the command tail split
 // into the argument list that main receives. start.S has done the rest.
+//
+// The argument list is data of the start-up (start_up.hpp): a program that lays a buffer over
+// the start-up has no arguments once it writes the buffer.
 #include <stdint.h>
 
 #include "runtime/dos/dos_memory.hpp"
+#include "runtime/dos/start_up.hpp"
 
 namespace {
 
 constexpr int arguments_max = 30;
 // The program name, up to 30 arguments, and the empty entry after the last one.
-char* arguments[1 + arguments_max + 1];
+START_UP_DATA char* arguments[1 + arguments_max + 1];
 // The command tail holds at most 127 characters; the copy ends every word with a NUL.
-char words[128 + 1];
-// The path that DOS 3 and later put behind the environment; DOS 2 gives none.
-char program_name[128];
-char empty_entry[1];
-
-void find_program_name() {
-    // After the empty entry that ends the environment, a word count, then the path.
-    int32_t end = environment_end();
-    if (end < 0 || dos_major_version < 3) return;
-    uint16_t environment = environment_segment();
-    uint16_t at = uint16_t(end + 3);
-    for (unsigned i = 0; i + 1 < sizeof program_name; ++i, ++at) {
-        program_name[i] = char(far_byte(environment, at));
-        if (program_name[i] == 0) return;
-    }
-}
+START_UP_DATA char words[128 + 1];
+START_UP_DATA char empty_entry[1];
 
 }  // namespace
+
+// The program's path, for argv[0]: from program_name.cpp, when the program links the library
+// dos_program_name; otherwise argv[0] is empty and the path is never looked for.
+extern "C" [[gnu::weak]] char* dos_program_name();
 
 extern "C" void (*__init_array_start[])();
 extern "C" void (*__init_array_end[])();
@@ -37,12 +31,11 @@ extern "C" {
 int dos_argc;
 char** dos_argv;
 
-void dos_start() {
+START_UP_CODE void dos_start() {
     for (void (**constructor)() = __init_array_start; constructor != __init_array_end; ++constructor)
         (*constructor)();
 
-    find_program_name();
-    arguments[0] = program_name;
+    arguments[0] = dos_program_name != nullptr ? dos_program_name() : empty_entry;
     int count = 1;
 
     int length = dos_psp[psp_tail_length_at];

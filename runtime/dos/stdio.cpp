@@ -43,12 +43,27 @@ namespace {
 // keeps no buffer for it: the linker drops what nothing refers to.
 unsigned char input_buffer[input_buffer_size];
 
-dos_stream streams[FOPEN_MAX] = {
+dos_stream standard_streams[2] = {
     {nullptr, nullptr, nullptr, nullptr, nullptr, 0, in_use | can_read | text, idle},
     {__output_buffer, __output_buffer, nullptr, __output_buffer, __output_buffer_end, 1,
      in_use | can_write | text, idle},
 };
-constexpr int first_file = 2;
+// None is open at the start, so that nothing of them is in the .COM file.
+dos_stream file_streams[FOPEN_MAX - 2];
+
+// The modes that fopen takes: the DOS function that opens the file so, and what the stream does.
+struct open_mode {
+    char text[4];
+    uint16_t function;
+    uint8_t flags;
+};
+constexpr open_mode open_modes[] = {
+    {"rb", dos::open_for_reading, can_read},
+    {"wb", dos::create_file, can_write},
+    {"rb+", dos::open_for_update, can_read | can_write},
+    {"r+b", dos::open_for_update, can_read | can_write},
+    {"wbx", dos::create_new_file, can_write},
+};
 
 // Standard input, the one stream read as text, from a device: a carriage return was the last
 // byte read.
@@ -163,44 +178,28 @@ bool close_stream(dos_stream* s) {
 
 }  // namespace
 
-FILE* const stdin = &streams[0];
-FILE* const stdout = &streams[1];
+FILE* const stdin = &standard_streams[0];
+FILE* const stdout = &standard_streams[1];
 
 void close_all_streams() {
-    for (int i = 0; i < FOPEN_MAX; ++i) {
-        if ((streams[i].flags & in_use) == 0) continue;
-        if (i < first_file)
-            write_held(&streams[i]);
-        else
-            close_stream(&streams[i]);
-    }
+    write_held(stdout);
+    for (dos_stream& s : file_streams)
+        if ((s.flags & in_use) != 0) close_stream(&s);
 }
 
 extern "C" {
 
 FILE* fopen(const char* name, const char* mode) {
-    uint16_t function;
-    uint8_t flags;
-    if (strcmp(mode, "rb") == 0) {
-        function = dos::open_for_reading;
-        flags = can_read;
-    } else if (strcmp(mode, "wb") == 0) {
-        function = dos::create_file;
-        flags = can_write;
-    } else if (strcmp(mode, "rb+") == 0 || strcmp(mode, "r+b") == 0) {
-        function = dos::open_for_update;
-        flags = can_read | can_write;
-    } else if (strcmp(mode, "wbx") == 0) {
-        function = dos::create_new_file;
-        flags = can_write;
-    } else {
-        return nullptr;
-    }
-    dos_stream* s = nullptr;
-    for (int i = first_file; i < first_file + files_open_at_once() && s == nullptr; ++i)
-        if ((streams[i].flags & in_use) == 0) s = &streams[i];
-    if (s == nullptr) return nullptr;
+    const open_mode* how = nullptr;
+    for (const open_mode& candidate : open_modes)
+        if (strcmp(mode, candidate.text) == 0) how = &candidate;
+    if (how == nullptr) return nullptr;
+    int slot = 0;
+    while (slot < files_open_at_once() && (file_streams[slot].flags & in_use) != 0) ++slot;
+    if (slot == files_open_at_once()) return nullptr;
+    dos_stream* s = &file_streams[slot];
 
+    uint16_t function = how->function;
     // DOS 2 has no function 5Bh (create a new file): there the name must not open first.
     if (function == dos::create_new_file && dos_major_version < 3) {
         dos_registers existing = dos_call(dos::open_for_reading, 0, 0, dos_offset(name));
@@ -213,9 +212,9 @@ FILE* fopen(const char* name, const char* mode) {
     // Functions 3Ch and 5Bh take the attributes in CX: 0, a normal file.
     dos_registers r = dos_call(function, 0, 0, dos_offset(name));
     if (r.failed) return nullptr;
-    unsigned char* buffer = __file_buffers + (s - streams - first_file) * uintptr_t(__file_buffer_size);
+    unsigned char* buffer = __file_buffers + slot * uintptr_t(__file_buffer_size);
     unsigned char* buffer_end = buffer + uintptr_t(__file_buffer_size);
-    *s = {buffer, buffer, nullptr, buffer, buffer_end, r.ax, uint8_t(in_use | flags), idle};
+    *s = {buffer, buffer, nullptr, buffer, buffer_end, r.ax, uint8_t(in_use | how->flags), idle};
     return s;
 }
 
@@ -226,9 +225,9 @@ int fclose(FILE* stream) {
 
 int fflush(FILE* stream) {
     if (stream != nullptr) return write_held(stream) ? 0 : EOF;
-    int result = 0;
-    for (int i = 0; i < FOPEN_MAX; ++i)
-        if ((streams[i].flags & in_use) != 0 && !write_held(&streams[i])) result = EOF;
+    int result = write_held(stdout) ? 0 : EOF;
+    for (dos_stream& s : file_streams)
+        if ((s.flags & in_use) != 0 && !write_held(&s)) result = EOF;
     return result;
 }
 

@@ -17,9 +17,8 @@ execute_process(COMMAND ${DOS_CXX} -m16 -print-file-name=include
 get_filename_component(dos_runtime_include "${CMAKE_CURRENT_LIST_DIR}/../runtime/dos/include" ABSOLUTE)
 
 set(dos_target_flags "-m16 -march=i386")
-# Stack alignment of 4 keeps the 16-bit stack small; -Oz because every byte counts in 64 KB (the
-# loops that the benchmarks time come out as under -Os).
-set(CMAKE_CXX_FLAGS_INIT "${dos_target_flags} -Oz -ffreestanding -fno-exceptions -fno-rtti \
+# Stack alignment of 4 keeps the 16-bit stack small.
+set(CMAKE_CXX_FLAGS_INIT "${dos_target_flags} -ffreestanding -fno-exceptions -fno-rtti \
 -fno-pic -fno-pie -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector \
 -fno-threadsafe-statics -fno-use-cxa-atexit -mpreferred-stack-boundary=2 \
 -ffunction-sections -fdata-sections -nostdinc -nostdinc++ \

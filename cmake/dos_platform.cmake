@@ -13,6 +13,11 @@ add_link_options(-Wl,--build-id=none -Wl,-z,noexecstack -Wl,--no-warn-rwx-segmen
 # The first three arguments in EAX, EDX and ECX (the assembly routines that C++ calls, or that
 # call C++, take them so); no frame pointer. Both make the code smaller and the calls cheaper.
 add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-mregparm=3> $<$<COMPILE_LANGUAGE:CXX>:-fomit-frame-pointer>)
+# -Oz because every byte counts in 64 KB (the loops that the benchmarks time come out as under
+# -Os); at the link too, where link-time optimisation would otherwise take the highest level of
+# any file (display/dos builds the decoder at -O2).
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Oz>)
+add_link_options(-Oz)
 # Data aligned as the ABI needs it, not large arrays to 32 bytes for vector loads that this code
 # never makes: no padding between them, and an array starts where the link puts it.
 add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-malign-data=abi>)

@@ -16,7 +16,8 @@ import subprocess
 import termios
 import time
 
-WAIT_SECONDS = 15
+from waiting import WAIT_SECONDS
+
 PROMPT = b"Press return: "
 
 

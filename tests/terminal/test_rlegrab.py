@@ -10,6 +10,7 @@ import unittest
 from pathlib import Path
 
 import tmux
+from waiting import wait_until
 
 RLEGRAB = os.environ["RLEGRAB"]
 RLESHOW = os.environ["RLESHOW"]
@@ -60,10 +61,8 @@ class Rlegrab(unittest.TestCase):
                 t.record_output(bytes_seen)
                 t.press("C-\\")
                 # One bell for the capture, and nothing else drawn while rleshow waits.
-                deadline = time.monotonic() + tmux.WAIT_SECONDS
-                while b"\a" not in (bytes_seen.read_bytes() if bytes_seen.exists() else b""):
-                    self.assertLess(time.monotonic(), deadline, "no bell for the capture")
-                    time.sleep(0.05)
+                wait_until(lambda: bytes_seen.read_bytes() if bytes_seen.exists() else b"",
+                           lambda written: b"\a" in written, lambda _: "no bell for the capture")
                 time.sleep(0.2)
                 self.assertEqual(bytes_seen.read_bytes(), b"\a")
 

@@ -16,9 +16,10 @@ import unittest
 from collections import Counter
 from pathlib import Path
 
+from waiting import WAIT_SECONDS, wait_until
+
 RLESHOW = os.environ["RLESHOW"]
 TESTCARD = Path(os.environ["EXAMPLES"]) / "testcard.rle"
-WAIT_SECONDS = 15
 BLACK, WHITE = (0, 0, 0), (255, 255, 255)
 # The terminal's own colours, neither of them the picture's.
 BACKGROUND, FOREGROUND = (0x20, 0x40, 0x80), (0xFF, 0xFF, 0x00)
@@ -121,23 +122,14 @@ class Xterm:
         return Screenshot(self._x(["import", "-window", self.window, "-depth", "8", "ppm:-"]).stdout)
 
     def wait_for(self, condition, what):
-        deadline = time.monotonic() + WAIT_SECONDS
-        while True:
-            shot = self.screenshot()
-            if condition(shot):
-                return shot
-            if time.monotonic() > deadline:
-                raise AssertionError(f"no {what} within {WAIT_SECONDS} s; the window's colours:"
-                                     f" {shot.colours().most_common(8)}")
-            time.sleep(0.1)
+        return wait_until(self.screenshot, condition,
+                          lambda shot: f"no {what} within {WAIT_SECONDS} s; the window's colours:"
+                                       f" {shot.colours().most_common(8)}", interval=0.1)
 
     def wait_for_file(self, name):
-        deadline = time.monotonic() + WAIT_SECONDS
-        while not (self.folder / name).exists() or not (self.folder / name).read_text().endswith("\n"):
-            if time.monotonic() > deadline:
-                raise AssertionError(f"no {name} within {WAIT_SECONDS} s")
-            time.sleep(0.1)
-        return (self.folder / name).read_text()
+        path = self.folder / name
+        return wait_until(lambda: path.read_text() if path.exists() else "", lambda text: text.endswith("\n"),
+                          lambda _: f"no {name} within {WAIT_SECONDS} s", interval=0.1)
 
 
 def showing(shot):

@@ -19,8 +19,9 @@ import tempfile
 import time
 from pathlib import Path
 
+from waiting import WAIT_SECONDS, wait_until
+
 PROMPT = "ready$ "
-WAIT_SECONDS = 15
 # The test's server is its own even when the tests run inside another tmux.
 _OUTSIDE_TMUX = {name: value for name, value in os.environ.items() if name not in ("TMUX", "TMUX_PANE")}
 
@@ -135,14 +136,8 @@ class Terminal:
     def wait_for(self, condition, what, seconds=WAIT_SECONDS):
         """The first screen that meets the condition; fails, showing the last screen, when none
         comes within the time."""
-        deadline = time.monotonic() + seconds
-        while True:
-            screen = self.screen()
-            if condition(screen):
-                return screen
-            if time.monotonic() > deadline:
-                raise AssertionError(f"no {what} within {seconds} s; the terminal shows:\n{screen}")
-            time.sleep(0.05)
+        return wait_until(self.screen, condition,
+                          lambda screen: f"no {what} within {seconds} s; the terminal shows:\n{screen}", seconds)
 
     def run(self, command):
         """Runs a command at the prompt of the shell that reads now and returns what it printed,

@@ -27,7 +27,7 @@ std::string random_bytes() {
 }
 
 std::string valid_png() {
-    scratch dir;
+    temp_dir dir;
     write_file(dir / "in.rle", read_file(std::string(SOURCE_TREE) + "/examples/lines.rle"));
     EXPECT_EQ(rleconv({dir / "in.rle", dir / "lines.png"}).status, 0);
     return read_file(dir / "lines.png");
@@ -122,7 +122,7 @@ TEST(BadInput, AClearLineStatusOneAndNoFileTouched) {
         // clang-format on
     };
     for (const auto& c : cases) {
-        scratch dir;
+        temp_dir dir;
         const std::string in = c.in == in_is::standard_input ? "-" : dir / c.in_name;
         if (c.in == in_is::file) write_file(in, c.contents);
         if (c.in == in_is::directory) fs::create_directory(in);
@@ -132,7 +132,7 @@ TEST(BadInput, AClearLineStatusOneAndNoFileTouched) {
         const bool out_existed = out_name.find('/') == std::string::npos && out_name != "out_dir";
         if (out_existed) write_file(out, old_out);
         if (out_name == "out_dir") fs::create_directory(out);
-        const std::set<std::string> before = names_in(dir.dir);
+        const std::set<std::string> before = names_in(dir.path());
 
         std::vector<std::string> args = c.options;
         args.push_back(in);
@@ -144,7 +144,7 @@ TEST(BadInput, AClearLineStatusOneAndNoFileTouched) {
         EXPECT_EQ(o.err.rfind("rleconv: ", 0), 0u) << c.what << ": " << o.err;
         EXPECT_NE(o.err.find(c.message), std::string::npos) << c.what << ": " << o.err;
         EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << c.what << ": one line, " << o.err;
-        EXPECT_EQ(names_in(dir.dir), before) << c.what << ": no file made or removed";
+        EXPECT_EQ(names_in(dir.path()), before) << c.what << ": no file made or removed";
         if (out_existed) {
             EXPECT_EQ(read_file(out), old_out) << c.what;
         }
@@ -155,7 +155,7 @@ TEST(BadInput, AClearLineStatusOneAndNoFileTouched) {
 }
 
 TEST(BadInput, OutSameAsInIsRefusedAndInKeepsItsBytes) {
-    scratch dir;
+    temp_dir dir;
     const std::string stream = stream_of(" !");  // not canonical, so a conversion would change it
     write_file(dir / "picture.rle", stream);
     fs::create_symlink(dir / "picture.rle", dir / "link.rle");
@@ -182,7 +182,7 @@ TEST(BadInput, AStreamThatNoOpeningSequenceStartsConvertsWithAWarning) {
         {"a terminal's colour sequence ahead of the stream", "title \x1B[1m" + stream_of(body), 6},
     };
     for (const auto& c : cases) {
-        scratch dir;
+        temp_dir dir;
         write_file(dir / "in", c.contents);
         outcome o = rleconv({dir / "in", dir / "out.rle"});
         EXPECT_EQ(o.status, 0) << c.what;
@@ -196,7 +196,7 @@ TEST(BadInput, AStreamThatNoOpeningSequenceStartsConvertsWithAWarning) {
 }
 
 TEST(BadInput, AStreamCutShortConvertsWithAWarning) {
-    scratch dir;
+    temp_dir dir;
     // Row 0 holds one foreground pixel at column 3, and the file ends inside the body.
     write_file(dir / "cut.rle", std::string(opening_sequence) + "#!~ ~ ");
     outcome o = rleconv({dir / "cut.rle", dir / "cut.rle.png"});

@@ -1,4 +1,4 @@
-// What rleconv's tests share: running the program, scratch files, fixtures in every input
+// What rleconv's tests share: running the program in a directory of its own, fixtures in every input
 // format, and reading pictures back through the decoder and ImageMagick.
 #pragma once
 
@@ -35,17 +35,6 @@ inline std::set<std::string> names_in(const fs::path& dir) {
     return names;
 }
 
-// A directory of its own for one test, removed afterwards.
-struct scratch {
-    fs::path dir;
-    scratch() {
-        std::string pattern = (fs::temp_directory_path() / "rleconv-test-XXXXXX").string();
-        dir = mkdtemp(pattern.data());
-    }
-    ~scratch() { fs::remove_all(dir); }
-    std::string operator/(const std::string& name) const { return (dir / name).string(); }
-};
-
 struct outcome {
     int status = -1;
     std::string out, err;
@@ -55,7 +44,7 @@ struct outcome {
 // what it prints collected.
 inline outcome run(const std::string& program, const std::vector<std::string>& args,
                    const std::string& input = "/dev/null") {
-    scratch logs;
+    temp_dir logs;
     std::string out = logs / "out", err = logs / "err";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -81,8 +70,6 @@ inline outcome run(const std::string& program, const std::vector<std::string>& a
 inline outcome rleconv(const std::vector<std::string>& args, const std::string& input = "/dev/null") {
     return run(RLECONV_PROGRAM, args, input);
 }
-
-inline std::string stream_of(const std::string& body) { return opening_sequence + body + closing_sequence; }
 
 // A two-colour image as rows of text, '#' for foreground and anything else for background.
 struct picture {
@@ -172,7 +159,7 @@ struct grey_image {
 };
 
 inline grey_image read_with_imagemagick(const std::string& path) {
-    scratch dir;
+    temp_dir dir;
     std::string pgm = dir / "read.pgm";
     grey_image image;
     outcome o = run(imagemagick(), {path, "-depth", "8", "pgm:" + pgm});

@@ -8,7 +8,7 @@ using namespace conversion;
 namespace {
 
 std::string png_bytes(const png_fixture& fixture) {
-    scratch dir;
+    temp_dir dir;
     write_png_fixture(dir / "fixture.png", fixture);
     return read_file(dir / "fixture.png");
 }
@@ -28,7 +28,7 @@ std::vector<unsigned char> bytes(std::initializer_list<int> values) {
 
 // The picture that rleconv makes of an image file, as the decoder draws it.
 picture converted(const std::string& image, const std::vector<std::string>& options = {}) {
-    scratch dir;
+    temp_dir dir;
     write_file(dir / "image", image);
     std::vector<std::string> args = options;
     args.push_back(dir / "image");
@@ -201,7 +201,7 @@ TEST(ImageInput, SamplingOptionsCaptureAsTheCaptureProgramWouldFromA640WideScree
                 if (scattered(r, col)) plot_pixel(int16_t(r), int16_t(col), 1);
         const std::string captured = capture_stream({c.scale, c.x, c.y, pair_rule_kind(c.rule)});
 
-        scratch dir;
+        temp_dir dir;
         write_file(dir / "screen.pbm", screen);
         std::vector<std::string> args = c.options;
         args.push_back(dir / "screen.pbm");
@@ -213,7 +213,7 @@ TEST(ImageInput, SamplingOptionsCaptureAsTheCaptureProgramWouldFromA640WideScree
 
     // A screen too busy for one capture: alternating pixels, the window one row down, so every
     // row of the picture begins with the colour opposite to the screen's row.
-    scratch dir;
+    temp_dir dir;
     write_file(dir / "busy.pbm",
                pbm_raw(picture_where(640, 200, [](int r, int c) { return (r + c) % 2 == 0; })));
     ASSERT_EQ(rleconv({"-x", "0", "-y", "1", dir / "busy.pbm", dir / "busy.rle"}).status, 0);
@@ -285,7 +285,7 @@ TEST(ImageInput, WithTheSamplingOptionsAScreenshotIsTheScreen) {
         {"mode 6 at 640 x 400, -hb", wide_shot, {"-hb", "-y", "0"}, capture_of(6, stripes, 2, 2, 32, 0)},
     };
     for (const auto& c : cases) {
-        scratch dir;
+        temp_dir dir;
         write_file(dir / "shot.png", c.shot);
         std::vector<std::string> args = c.options;
         args.push_back(dir / "shot.png");

@@ -53,7 +53,7 @@ std::vector<std::string> temporaries(const fs::path& dir) {
     return found;
 }
 
-destination regular_file(const scratch& dir) {
+destination regular_file(const temp_dir& dir) {
     const std::string out = dir / "out.rle";
     write_file(out, "an older and longer picture file, which is replaced whole\n");
     chmod(out.c_str(), 0640);
@@ -61,12 +61,12 @@ destination regular_file(const scratch& dir) {
             [out] { return is_kind(out, S_IFREG) && permissions(out) == 0640; }};
 }
 
-destination missing_file(const scratch& dir) {
+destination missing_file(const temp_dir& dir) {
     const std::string out = dir / "new.rle";
     return {out, [out](const outcome&) { return read_file(out); }, [out] { return is_kind(out, S_IFREG); }};
 }
 
-destination link_to_a_file_elsewhere(const scratch& dir) {
+destination link_to_a_file_elsewhere(const temp_dir& dir) {
     fs::create_directory(dir / "elsewhere");
     write_file(dir / "elsewhere/target.rle", "the earlier picture");
     const std::string out = dir / "link.rle";
@@ -76,7 +76,7 @@ destination link_to_a_file_elsewhere(const scratch& dir) {
             [out] { return is_kind(out, S_IFLNK) && fs::read_symlink(out) == "elsewhere/target.rle"; }};
 }
 
-destination link_to_nothing_yet(const scratch& dir) {
+destination link_to_nothing_yet(const temp_dir& dir) {
     const std::string out = dir / "link.rle";
     fs::create_symlink(dir / "made.rle", out);
     const std::string target = dir / "made.rle";
@@ -84,7 +84,7 @@ destination link_to_nothing_yet(const scratch& dir) {
             [out] { return is_kind(out, S_IFLNK); }};
 }
 
-destination fifo(const scratch& dir) {
+destination fifo(const temp_dir& dir) {
     const std::string out = dir / "fifo";
     mkfifo(out.c_str(), 0600);
     // Opened for reading and writing, the FIFO has a reader at once, so rleconv's open does not
@@ -104,7 +104,7 @@ destination fifo(const scratch& dir) {
 
 // A character device node made in the test's directory, of the device that takes every byte
 // and keeps none (that of /dev/null).
-destination null_device(const scratch& dir) {
+destination null_device(const temp_dir& dir) {
     struct stat null;
     const std::string out = dir / "null";
     if (stat("/dev/null", &null) != 0 || mknod(out.c_str(), S_IFCHR | 0600, null.st_rdev) != 0)
@@ -112,7 +112,7 @@ destination null_device(const scratch& dir) {
     return {out, [](const outcome&) { return std::string(); }, [out] { return is_kind(out, S_IFCHR); }, true};
 }
 
-destination standard_output(const scratch&) {
+destination standard_output(const temp_dir&) {
     return {"-", [](const outcome& o) { return o.out; }};
 }
 
@@ -122,7 +122,7 @@ TEST(Output, EveryKindOfOutGetsTheBytesWhereTheyBelong) {
     const bool root = geteuid() == 0;
     struct {
         const char* kind;
-        destination (*make)(const scratch&);
+        destination (*make)(const temp_dir&);
         bool needs_root;  // to make a device node
     } cases[] = {
         {"a regular file, replaced with its permissions", regular_file, false},
@@ -138,7 +138,7 @@ TEST(Output, EveryKindOfOutGetsTheBytesWhereTheyBelong) {
             printf("skipped, only root makes device nodes: %s\n", c.kind);
             continue;
         }
-        scratch dir;
+        temp_dir dir;
         write_file(dir / "in.rle", converted_input());
         destination place = c.make(dir);
         ASSERT_TRUE(place.delivered) << c.kind << ": the test could not make it";
@@ -147,7 +147,7 @@ TEST(Output, EveryKindOfOutGetsTheBytesWhereTheyBelong) {
         EXPECT_EQ(o.err, "") << c.kind;
         EXPECT_TRUE(same_bytes(place.keeps_nothing ? "" : converted_output(), place.delivered(o))) << c.kind;
         EXPECT_TRUE(place.kept()) << c.kind << ": something else is in its place, or it changed";
-        EXPECT_EQ(temporaries(dir.dir), std::vector<std::string>{}) << c.kind;
+        EXPECT_EQ(temporaries(dir.path()), std::vector<std::string>{}) << c.kind;
         if (place.out != "-") {
             EXPECT_EQ(o.out, "") << c.kind;
         }
@@ -157,7 +157,7 @@ TEST(Output, EveryKindOfOutGetsTheBytesWhereTheyBelong) {
 TEST(Output, AFailedWriteInPlaceIsReportedAndTheDeviceStays) {
     if (geteuid() != 0) GTEST_SKIP() << "only root makes device nodes";
     // The node of the device that is always full: every write fails with ENOSPC.
-    scratch dir;
+    temp_dir dir;
     write_file(dir / "in.rle", converted_input());
     struct stat full;
     ASSERT_EQ(stat("/dev/full", &full), 0);
@@ -166,11 +166,11 @@ TEST(Output, AFailedWriteInPlaceIsReportedAndTheDeviceStays) {
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.err, "rleconv: " + (dir / "full") + ": No space left on device\n");
     EXPECT_TRUE(is_kind(dir / "full", S_IFCHR));
-    EXPECT_EQ(temporaries(dir.dir), std::vector<std::string>{});
+    EXPECT_EQ(temporaries(dir.path()), std::vector<std::string>{});
 }
 
 TEST(Output, StandardInputIsIn) {
-    scratch dir;
+    temp_dir dir;
     write_file(dir / "in.rle", converted_input());
     outcome o = rleconv({"-", dir / "out.rle"}, dir / "in.rle");
     EXPECT_EQ(o.status, 0) << o.err;
@@ -183,7 +183,7 @@ TEST(Output, StandardInputIsIn) {
 }
 
 TEST(Output, TheFormatFollowsTheNameOrTo) {
-    scratch dir;
+    temp_dir dir;
     write_file(dir / "in.rle", converted_input());
     const std::string stream = converted_output();
     struct {

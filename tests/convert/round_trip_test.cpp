@@ -48,7 +48,7 @@ TEST(RoundTrip, StreamToImageAndBackGivesTheCanonicalStream) {
     };
     const bool independent_reader = !imagemagick().empty();
     for (const auto& c : cases) {
-        scratch dir;
+        temp_dir dir;
         write_file(dir / "in.rle", c.in);
         const picture expected = decoded(c.canonical);
         EXPECT_EQ(rleconv({dir / "in.rle", dir / "again.rle"}).status, 0) << c.picture;
@@ -75,7 +75,7 @@ TEST(RoundTrip, StreamToImageAndBackGivesTheCanonicalStream) {
 TEST(RoundTrip, FrameIsTheWholeScreenAndComesBackWithTheWindowAtTheCorner) {
     // A body that goes on below the picture: the frame shows rows 192 to 199 too.
     const std::string body = repeated("~ ~ d ", 191) + "~ ~ c!" + " !";
-    scratch dir;
+    temp_dir dir;
     write_file(dir / "in.rle", stream_of(body));
     ASSERT_EQ(rleconv({"--frame", dir / "in.rle", dir / "frame.png"}).status, 0);
     const bool independent_reader = !imagemagick().empty();
@@ -93,7 +93,7 @@ TEST(RoundTrip, FrameIsTheWholeScreenAndComesBackWithTheWindowAtTheCorner) {
 }
 
 TEST(RoundTrip, TheReadmePictureIsTheBundledTestCard) {
-    scratch dir;
+    temp_dir dir;
     ASSERT_EQ(rleconv({std::string(SOURCE_TREE) + "/docs/testcard.png", dir / "testcard.rle"}).status, 0);
     EXPECT_EQ(read_file(dir / "testcard.rle"), read_file(examples + "testcard.rle"));
 }

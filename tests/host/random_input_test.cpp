@@ -15,6 +15,7 @@
 #include "format/picture_stream.hpp"
 #include "tests/host/decoding.hpp"
 #include "tests/host/screen.hpp"
+#include "tests/host/stream_bytes.hpp"
 #include "tests/host/video_calls.hpp"
 
 namespace {
@@ -117,7 +118,7 @@ TEST(RandomScreens, DecodingTheCaptureDrawsExactlyTheSampledPicture) {
                 << what << ": byte " << int(uint8_t(byte));
 
         std::vector<plot_call> plots;
-        const std::string stream = opening_sequence + body + closing_sequence;
+        const std::string stream = stream_of(body);
         // Up to the stop byte, the closing sequence's first byte, and nothing after it.
         ASSERT_EQ(decode_recording_plots(stream, plots), long(stream.size() - 3)) << what;
         ASSERT_EQ(first_plot_out_of_place(plots), "") << what;

@@ -27,8 +27,6 @@ const std::string blank_row = hex_bytes("7E 20 7E 20 64 20");
 // One set pixel at picture row 0, column 0 (screen row 5, column 32).
 const std::string corner_body = hex_bytes("20 21 7E 20 7E 20 63 20") + repeated(blank_row, 191);
 
-std::string stream(const std::string& body) { return opening_sequence + body + closing_sequence; }
-
 // What the nested shell adds to a cga_draw command to ask rlegrab for a capture.
 const std::string request_to_parent = " request $PPID";
 
@@ -113,48 +111,48 @@ TEST(Rlegrab, WritesTheLastCaptureOfTheNestedShell) {
         std::string file;
         std::string record;  // the shell's arguments, then whether pic.rle was there and intact
     } cases[] = {
-        {"no capture", {"pic.rle"}, "", {}, written, stream(""), "/C\ncommand\nabsent\n"},
+        {"no capture", {"pic.rle"}, "", {}, written, stream_of(""), "/C\ncommand\nabsent\n"},
         {"one capture",
          {"pic.rle"},
          draw + " mode 4 pixel 5 32 3" + request,
          {},
          written,
-         stream(corner_body),
+         stream_of(corner_body),
          "/C\ncommand\nabsent\n"},
         {"a blank screen",
          {"pic.rle"},
          draw + " mode 6" + request,
          {},
          written,
-         stream(repeated(blank_row, 192)),
+         stream_of(repeated(blank_row, 192)),
          "/C\ncommand\nabsent\n"},
         {"the window moved by the options",
          {"-x", "0", "-y", "0", "pic.rle"},
          draw + " mode 4 pixel 0 0 1" + request,
          {},
          written,
-         stream(corner_body),
+         stream_of(corner_body),
          "/C\ncommand\nabsent\n"},
         {"two captures: the second alone, shorter and not cut",
          {"pic.rle"},
          draw + " mode 4 checkerboard" + request + " mode 4 pixel 5 32 2" + request,
          {},
          written,
-         stream(corner_body),
+         stream_of(corner_body),
          "/C\ncommand\nabsent\n"},
         {"a cut capture",
          {"pic.rle"},
          draw + " mode 4 checkerboard" + request,
          {},
          cut_line + written,
-         stream(detailed),
+         stream_of(detailed),
          "/C\ncommand\nabsent\n"},
         {"an existing file, kept until the shell ends, then written anew",
          {"pic.rle"},
          "",
          std::string(5000, 'x'),
          written,
-         stream(""),
+         stream_of(""),
          "/C\ncommand\nintact\n"},
         {"a name that turns bad in the shell",
          {"pic.rle"},
@@ -215,7 +213,7 @@ TEST(Rlegrab, WithoutComspecOrAScreenFileTheUsersShellDrawsOnAScreenOfItsOwn) {
             run_rlegrab(dir, {"pic.rle"}, c.comspec, drawing, c.variables + " TMPDIR=" + quoted(dir.path()));
         EXPECT_EQ(result.output, "Writing file now....end rle generation\n") << c.name;
         EXPECT_EQ(result.status, 0) << c.name;
-        EXPECT_EQ(read_file(dir / "pic.rle"), stream(corner_body)) << c.name;
+        EXPECT_EQ(read_file(dir / "pic.rle"), stream_of(corner_body)) << c.name;
         // Read from standard input, not a terminal: no interactive shell, which would complain.
         EXPECT_EQ(read_file(dir / "errors"), "") << c.name;
         std::string screen = read_file(dir / "record");
@@ -252,7 +250,7 @@ TEST(Rlegrab, APosixShellAsComspecReadsItsCommandsFromStandardInput) {
                                  draw + " mode 4 pixel 5 32 3 request $PPID\necho in the shell\nexit\n");
     EXPECT_EQ(result.output, "in the shell\nWriting file now....end rle generation\n");
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(read_file(dir / "pic.rle"), stream(corner_body));
+    EXPECT_EQ(read_file(dir / "pic.rle"), stream_of(corner_body));
     // Not interactive without a terminal: no prompts, no complaint about job control.
     EXPECT_EQ(read_file(dir / "errors"), "");
 }
@@ -299,9 +297,9 @@ TEST(Rlegrab, AFifoGetsThePictureFromOneOpen) {
     outcome result = run_rlegrab(dir, {"pic.fifo"}, dir / "shell");
     EXPECT_EQ(result.output, "Writing file now....end rle generation\n");
     EXPECT_EQ(result.status, 0);
-    for (int i = 0; i < 200 && read_file(dir / "read").size() < stream(corner_body).size(); ++i)
+    for (int i = 0; i < 200 && read_file(dir / "read").size() < stream_of(corner_body).size(); ++i)
         usleep(10000);
-    EXPECT_EQ(read_file(dir / "read"), stream(corner_body));
+    EXPECT_EQ(read_file(dir / "read"), stream_of(corner_body));
 }
 
 TEST(Rlegrab, FilesThatTheUserMayNotWriteAreRefusedBeforeTheShell) {
@@ -314,7 +312,7 @@ TEST(Rlegrab, FilesThatTheUserMayNotWriteAreRefusedBeforeTheShell) {
     } cases[] = {
         {"read-only", 0444, "Bad file name!\n", "keep me"},
         // A file that may be written but not read is replaced whole, its permissions kept.
-        {"write-only", 0200, "Writing file now....end rle generation\n", stream("")},
+        {"write-only", 0200, "Writing file now....end rle generation\n", stream_of("")},
     };
     for (auto& c : cases) {
         temp_dir dir;

@@ -37,3 +37,6 @@ inline std::string repeated(const std::string& piece, int times) {
     for (int i = 0; i < times; ++i) out += piece;
     return out;
 }
+
+// A whole picture stream around the body.
+inline std::string stream_of(const std::string& body) { return opening_sequence + body + closing_sequence; }

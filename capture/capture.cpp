@@ -97,6 +97,9 @@ void forget_captures(capture_state& state) {
 }
 
 void capture_picture(capture_state& state) {
-    encoded_text text = encode_screen(state.settings, state.buffer, state.buffer + capture_buffer_size);
+    // A copy, which the text written into the buffer cannot overwrite: the loops then keep the
+    // settings where they are, rather than read them again from the state after every write.
+    const sampling_settings settings = state.settings;
+    encoded_text text = encode_screen(settings, state.buffer, state.buffer + capture_buffer_size);
     state.result = {text.cut ? cut_picture : whole_picture, text.rows_kept, text.end};
 }

@@ -3,11 +3,14 @@ redraw to fit a new window size, and the terminal given back as it was on every 
 CGA_VIEW chooses."""
 
 import base64
+import fcntl
 import os
 import re
 import signal
 import struct
 import subprocess
+import termios
+import time
 import unittest
 import zlib
 from pathlib import Path
@@ -208,6 +211,8 @@ PROTOCOLS = {
     "iterm": re.compile(rb"\x1b\]1337;File="),
 }
 ALTERNATE_SCREEN = b"\x1b[?1049h"
+# Where the view draws the frame: the cursor saved, and taken to the top left.
+FRAME_DRAWN = re.compile(rb"\x1b7\x1b\[H")
 
 
 def protocols_in(written):
@@ -287,6 +292,10 @@ class CgaView(unittest.TestCase):
                     written = self.rleshow({**terminal, "CGA_VIEW": view})
                     self.assertEqual(protocols_in(written), protocols)
                     self.assertIn(ALTERNATE_SCREEN, written)
+                    # Drawn once, when shown; in pixels one picture.
+                    self.assertEqual(len(FRAME_DRAWN.findall(written)), 1)
+                    self.assertEqual(sum(len(start.findall(written)) for start in PROTOCOLS.values()),
+                                     len(protocols))
                     if view == "symbols":
                         self.assertRegex(written, rb"\x1b\[[0-9;]*[34]8;")
 
@@ -301,6 +310,23 @@ class CgaView(unittest.TestCase):
                 written, _ = raw_terminal.run([RLESHOW, str(TESTCARD)], {**environment, "CGA_VIEW": "kitty"},
                                               columns, rows)
                 self.assertEqual(kitty_colours(written), {BLACK, WHITE})
+
+    def test_the_frame_is_drawn_again_only_for_a_new_size(self):
+        def resize(controller, pid, wait_for):
+            # The same size again: nothing to draw.
+            os.kill(pid, signal.SIGWINCH)
+            time.sleep(0.3)
+            fcntl.ioctl(controller, termios.TIOCSWINSZ, struct.pack("HHHH", 20, 60, 0, 0))
+            os.kill(pid, signal.SIGWINCH)
+            wait_for(lambda written: len(PROTOCOLS["kitty"].findall(written)) == 2
+                     and written.endswith(b"\x1b8\x1b[?25h"))
+
+        environment = {"LANG": "C.UTF-8", "TERM": "xterm-kitty"}
+        written, status = raw_terminal.run([RLESHOW, str(TESTCARD)], environment, 100, 40, at_prompt=resize)
+        self.assertEqual(status, 0)
+        # 100 x 38 cells, then 48 x 18 with the prompt again below.
+        self.assertEqual(re.findall(rb"\x1b_Ga=T,[^;]*c=(\d+),r=(\d+)", written), [(b"100", b"38"), (b"48", b"18")])
+        self.assertEqual(len(FRAME_DRAWN.findall(written)), 2)
 
     def test_none_shows_nothing_whatever_term_says(self):
         for terminal in self.TERMINALS:

@@ -1,6 +1,7 @@
 // The frame of the model screen as a terminal's control sequences: what the terminal can draw
-// with, the frame's size in character cells, its colours and the sequences themselves, most of
-// them libchafa's. Nothing here touches a terminal; terminal_session.hpp shows what this draws.
+// with (as libchafa's terminal database knows it), the frame's size in character cells, its
+// colours and the sequences themselves. Nothing here touches a terminal; terminal_session.hpp
+// shows what this draws.
 #pragma once
 
 #include <stdint.h>

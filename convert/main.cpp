@@ -17,7 +17,7 @@
 #include "convert/image_writing.hpp"
 #include "convert/options.hpp"
 #include "convert/output_naming.hpp"
-#include "convert/replace_file.hpp"
+#include "files/replace_file.hpp"
 #include "convert/stream_codec.hpp"
 #include "format/decoder.hpp"
 #include "format/picture_stream.hpp"

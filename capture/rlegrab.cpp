@@ -11,6 +11,7 @@
 // one.
 #include <stdio.h>
 
+#include "bios/video.hpp"
 #include "capture/capture.hpp"
 #include "capture/command_line.hpp"
 #include "capture/hook.hpp"
@@ -55,6 +56,7 @@ bool write_picture_stream(FILE* file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    open_screen();
     const char* file_name = read_command_line(argc, argv, rlegrab_capture.settings);
     forget_captures(rlegrab_capture);
     if (!choose_output_file(file_name)) {

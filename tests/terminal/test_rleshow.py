@@ -113,10 +113,9 @@ class Rleshow(unittest.TestCase):
                 terminal.type_line("sh -c 'echo $$ > pid; CGA_SCREEN=screen exec $RLESHOW testcard.rle'")
                 terminal.wait_for(showing, "picture and prompt")
                 end(terminal, int(pid_file.read_text()))
-                screen = terminal.wait_for(lambda s: not s.alternate, "the main screen")
+                screen = terminal.wait_for(lambda s: not s.alternate and (not said or said in s.lines),
+                                           f"the main screen{', and ' + said if said else ''}")
                 self.assertTrue(screen.cursor_visible)
-                if said:
-                    self.assertIn(said, screen.lines)
                 self.assertEqual(terminal.run("echo status $?"), f"status {status}")
 
     def test_ctrl_z_gives_the_terminal_back_until_the_program_goes_on(self):

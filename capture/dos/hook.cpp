@@ -24,7 +24,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "capture/capture.hpp"
 #include "capture/dos/exec_program.hpp"
 #include "runtime/dos/dos_memory.hpp"
 #include "runtime/dos/start_up.hpp"
@@ -34,6 +33,8 @@
 // program's stack that much larger than the handler stack).
 extern "C" char __heap_end[];
 extern "C" char __stack_top[];
+// The capture buffer, laid over the start-up by the link (capture/dos/CMakeLists.txt).
+extern "C" char __start_up_buffer[];
 
 // interrupt_entry.S
 extern "C" void interrupt_entry();
@@ -173,7 +174,7 @@ int16_t run_command(const char* command) {
     if (refused != 0) return refused;
     // The start-up is done: from here on the capture buffer holds the text of the captures,
     // empty before the first, and only then does the hook take requests.
-    capture_buffer[0] = 0;
+    __start_up_buffer[0] = 0;
     asm volatile("" ::: "memory");
     if (installed_stub != nullptr) installed_stub->busy = 0;
     return int16_t(exec_program(environment_segment(), interpreter_at, &parameters));

@@ -86,7 +86,7 @@ std::string checkerboard_body(int* rows_kept) {
     for (int row = 0; row < 200; ++row)
         for (int column = row & 1; column < 320; column += 2) plot_pixel(int16_t(row), int16_t(column), 3);
     static char text[capture_buffer_size];
-    encoded_text encoded = encode_screen(sampling_settings{}, text, text + sizeof text);
+    encoded_text encoded = encode_screen(default_sampling, text, text + sizeof text);
     *rows_kept = encoded.rows_kept;
     return std::string(text, encoded.end);
 }

@@ -94,9 +94,7 @@ int16_t sample_pixel(const sampling_settings& settings, int16_t x, int16_t y) {
 
 void forget_captures(capture_state& state) {
     state.result = {nothing_captured, 0, state.buffer};
-    state.kept.count = 0;
-    state.kept.no_room = 0;
-    state.kept.no_number = 0;
+    state.kept = {};
 }
 
 capture_outcome capture_picture(capture_state& state) {

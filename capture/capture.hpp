@@ -75,7 +75,9 @@ struct capture_state {
     kept_captures kept;
 };
 
-// Makes the result say that nothing is captured, as before the first capture, and no text kept. The buffer is left
+// Makes the result say that nothing is captured, as before the first capture, with nothing kept
+// and each capture to replace the one before until kept.most says otherwise. (On DOS the state
+// is not cleared at start: it lies over the start-up.) The buffer is left
 // as it is (on DOS it holds the start-up until the hook makes it the empty text): its text is
 // what lies before result.end.
 void forget_captures(capture_state& state);

@@ -469,7 +469,7 @@ TEST(Rlegrab, NumberedFilesKeepEveryCapture) {
         EXPECT_EQ(result.status, c.status) << c.name;
         EXPECT_EQ(read_file(dir / "record"), c.output.find("Wrote") != std::string::npos ||
                                                      c.output.find("No capture") != std::string::npos
-                                                 ? "/C\ncommand\nintact\n"
+                                                 ? "intact\n"
                                                  : "<no file>")
             << c.name;
         EXPECT_EQ(read_file(dir / "pic.rle"), "keep me") << c.name;

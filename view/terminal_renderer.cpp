@@ -12,13 +12,37 @@
 namespace {
 
 // The view's palette, 0xRRGGBB by colour number: the adapter's bright colours, with colour 3
-// white in both four-colour modes, and white on black in mode 6.
+// white in both four-colour modes, and white on black in mode 6; the EGA's sixteen colours in
+// its modes and the VGA's sixteen-colour ones; in mode 13h those sixteen, a ramp of greys and,
+// for the rest, the hues of the VGA's own palette at three brightnesses.
 constexpr uint32_t mode_4_colours[4] = {0x000000, 0x55FFFF, 0xFF55FF, 0xFFFFFF};
 constexpr uint32_t mode_5_colours[4] = {0x000000, 0x55FFFF, 0xFF5555, 0xFFFFFF};
 constexpr uint32_t mode_6_colours[2] = {0x000000, 0xFFFFFF};
+constexpr uint32_t ega_colours[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                      0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                      0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+const uint32_t* mode_13h_colours() {
+    static uint32_t colours[256];
+    if (colours[255] != 0) return colours;
+    for (int i = 0; i < 16; ++i) colours[i] = ega_colours[i];
+    for (int i = 0; i < 16; ++i) colours[16 + i] = uint32_t(i * 17) * 0x010101;
+    // 24 hues round the colour wheel, at each of three brightnesses and three saturations.
+    for (int i = 32; i < 256; ++i) {
+        int hue = (i - 32) % 24, shade = (i - 32) / 24;
+        int high = 255 - (shade / 3) * 80, low = (shade % 3) * high / 3;
+        int rise = low + (high - low) * (hue % 4) / 4, fall = high - (high - low) * (hue % 4) / 4;
+        int channels[6][3] = {{low, rise, high},  {low, high, fall}, {rise, high, low},
+                              {high, fall, low}, {high, low, rise}, {fall, low, high}};
+        const int* c = channels[hue / 4];
+        colours[i] = uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | uint32_t(c[2]);
+    }
+    colours[255] |= 1;  // never 0: the table is made once
+    return colours;
+}
 
 uint8_t pixels[frame_pixels_room];
-uint8_t colour_numbers[640 * 200];
+uint8_t colour_numbers[frame_pixels_room / 4];
 
 // Frames larger than any terminal shows (sizes that a program can set on a pseudo-terminal) are
 // not drawn: they would take more memory and time than a picture is worth.
@@ -26,6 +50,8 @@ constexpr long most_cells = 1L << 21;
 constexpr long most_pixels = 1L << 25;
 
 const uint32_t* palette_of(uint8_t mode) {
+    if (mode == 0x13) return mode_13h_colours();
+    if (mode > 6) return ega_colours;
     return mode == 4 ? mode_4_colours : mode == 5 ? mode_5_colours : mode_6_colours;
 }
 
@@ -351,10 +377,11 @@ frame_size fit_frame(int terminal_columns, int terminal_rows, int cell_width, in
 }
 
 bool frame_pixels(const cga_state* state, uint8_t* rgba, int* width, int* height) {
-    int columns = cga_raster_width(state->mode);
+    raster on = raster_of(state->mode);
+    int columns = on.columns;
     if (columns == 0) return false;
     const uint32_t* colours = palette_of(state->mode);
-    for (int row = 0; row < cga_raster_height; ++row) {
+    for (int row = 0; row < on.rows; ++row) {
         for (int column = 0; column < columns; ++column) {
             uint32_t colour = colours[cga_pixel(state, uint16_t(row), uint16_t(column))];
             uint8_t* pixel = rgba + 4 * (row * columns + column);
@@ -365,16 +392,16 @@ bool frame_pixels(const cga_state* state, uint8_t* rgba, int* width, int* height
         }
     }
     *width = columns;
-    *height = cga_raster_height;
+    *height = on.rows;
     return true;
 }
 
 bool two_colour_cells(const cga_state* state, frame_size frame, cell_shapes shapes, uint8_t* patterns,
                       two_colour_frame* colours) {
-    int width = cga_raster_width(state->mode);
+    raster on = raster_of(state->mode);
+    int width = on.columns, height = on.rows;
     if (width == 0 || frame.columns < 1 || frame.rows < 1) return false;
-    int height = cga_raster_height;
-    long count[4] = {};
+    long count[256] = {};
     for (int row = 0; row < height; ++row) {
         for (int column = 0; column < width; ++column) {
             uint8_t colour = cga_pixel(state, uint16_t(row), uint16_t(column));
@@ -382,8 +409,8 @@ bool two_colour_cells(const cga_state* state, frame_size frame, cell_shapes shap
             ++count[colour];
         }
     }
-    int present[4], found = 0;
-    for (int colour = 0; colour < 4; ++colour)
+    int present[3], found = 0;
+    for (int colour = 0; colour < 256 && found < 3; ++colour)
         if (count[colour] > 0) present[found++] = colour;
     if (found > 2) return false;
     bool has_ink = found == 2;

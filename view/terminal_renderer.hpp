@@ -57,7 +57,7 @@ frame_size fit_frame(int terminal_columns, int terminal_rows, int cell_width, in
 // The pixels of the screen in the view's palette, four bytes (red, green, blue, 255) a pixel, row
 // by row, in an area of at least frame_pixels_room bytes; the size is stored in width and height.
 // False, with nothing stored, in a text mode.
-constexpr int frame_pixels_room = 640 * 200 * 4;
+constexpr int frame_pixels_room = 640 * 480 * 4;
 bool frame_pixels(const cga_state* state, uint8_t* rgba, int* width, int* height);
 
 // A frame that holds at most two colours, in symbols: the ink is the less common colour (on a

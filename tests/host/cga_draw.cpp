@@ -92,9 +92,9 @@ int main(int argc, char** argv) {
             long colour = number(argc, argv, ++i);
             plot_pixel(int16_t(row), int16_t(column), int16_t(colour));
         } else if (strcmp(argv[i], "checkerboard") == 0) {
-            int width = cga_raster_width(cga_screen()->mode);
-            for (int row = 0; row < cga_raster_height; ++row)
-                for (int column = (row & 1); column < width; column += 2)
+            raster on = raster_of(cga_screen()->mode);
+            for (int row = 0; row < on.rows; ++row)
+                for (int column = (row & 1); column < on.columns; column += 2)
                     plot_pixel(int16_t(row), int16_t(column), 3);
         } else if (strcmp(argv[i], "request") == 0) {
             request(pid_t(number(argc, argv, ++i)));

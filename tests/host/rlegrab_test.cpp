@@ -257,13 +257,14 @@ TEST(Rlegrab, APosixShellAsComspecReadsItsCommandsFromStandardInput) {
 
 TEST(Rlegrab, AFailedWriteLeavesTheOldFileAsItWas) {
     // The picture is larger than the 20,480 bytes that the shell lets a file grow to here; the
-    // screen file is smaller.
+    // screen file, which is larger, is made before the limit.
     temp_dir dir;
     const std::string original(5000, 'x');
     write_file(dir / "pic.rle", original);
     write_file(dir / "original", original);
     write_script(dir / "shell", shell_script(draw + " mode 4 checkerboard" + request_to_parent));
-    outcome result = run_rlegrab(dir, {"pic.rle"}, dir / "shell", "", "", "trap '' XFSZ; ulimit -f 40;");
+    outcome result = run_rlegrab(dir, {"pic.rle"}, dir / "shell", "", "",
+                                 "CGA_SCREEN=screen " + draw + " mode 4; trap '' XFSZ; ulimit -f 40;");
     EXPECT_EQ(result.output.substr(result.output.find("Writing")),
               "Writing file now....Error writing file!\n");
     EXPECT_EQ(result.status, 1);

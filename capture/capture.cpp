@@ -96,10 +96,12 @@ void forget_captures(capture_state& state) {
     state.result = {nothing_captured, 0, state.buffer};
 }
 
-void capture_picture(capture_state& state) {
+request_outcome capture_picture(capture_state& state) {
+    if (raster_now().rows == 0) return capture_not_kept;
     // A copy, which the text written into the buffer cannot overwrite: the loops then keep the
     // settings where they are, rather than read them again from the state after every write.
     const sampling_settings settings = state.settings;
     encoded_text text = encode_screen(settings, state.buffer, state.buffer + capture_buffer_size);
     state.result = {text.cut ? cut_picture : whole_picture, text.rows_kept, text.end};
+    return capture_taken;
 }

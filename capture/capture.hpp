@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include "capture/capture_signal.hpp"
 #include "capture/encoder.hpp"
 
 // How a picture pixel is taken from the screen pixel at its screen column and the one to the
@@ -75,5 +76,7 @@ int16_t sample_pixel(const sampling_settings& settings, int16_t x, int16_t y);
 encoded_text encode_screen(const sampling_settings& settings, char* text, char* text_end);
 
 // One capture of the window that the state's settings choose into its buffer, replacing the one
-// before.
-void capture_picture(capture_state& state);
+// before: capture_taken. A screen without a raster (a text mode, or one that bios/video.hpp does
+// not know) has no picture to take, and a press there must not cost the user the picture taken
+// before it: then the state is left as it was, and capture_not_kept.
+request_outcome capture_picture(capture_state& state);

@@ -23,8 +23,8 @@ capture_state rlegrab_capture;
 
 namespace {
 
-// The print-screen handler.
-void capture_on_request() { capture_picture(rlegrab_capture); }
+// The print-screen handler: the capture, then the signal that tells the user what it came to.
+void capture_on_request() { signal_capture(capture_picture(rlegrab_capture)); }
 
 constexpr uint16_t handler_stack_size = 1024;
 

@@ -1,7 +1,7 @@
 // A test program for the nested shell of rlegrab: draws on the shared model screen named by
 // CGA_SCREEN and asks for captures, one command after another.
 //
-//   cga_draw mode M                 set video mode M (clears the screen)
+//   cga_draw mode M                 set video mode M, any of 0 to 127 (clears the screen)
 //   cga_draw pixel ROW COLUMN COLOUR
 //   cga_draw checkerboard           every other pixel of the raster in colour 3
 //   cga_draw request PID            send the print-screen request to PID and wait until the
@@ -85,7 +85,10 @@ int main(int argc, char** argv) {
         bool draws = strcmp(argv[i], "request") != 0;
         if (draws && !getenv("CGA_SCREEN")) fail("CGA_SCREEN names no screen file", "");
         if (strcmp(argv[i], "mode") == 0) {
-            set_video_mode(int16_t(number(argc, argv, ++i)));
+            // Function 00h straight: set_video_mode keeps three bits of the mode.
+            registers regs = {};
+            regs.x.ax = uint16_t(number(argc, argv, ++i) & 0x7F);
+            int86(video_interrupt, &regs);
         } else if (strcmp(argv[i], "pixel") == 0) {
             long row = number(argc, argv, ++i);
             long column = number(argc, argv, ++i);

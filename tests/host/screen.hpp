@@ -26,7 +26,7 @@ inline void raw_mode_set(uint8_t al) {
 // A fresh in-process screen in the given graphics mode, with the given pixels set.
 inline void draw_screen(int mode, std::initializer_list<screen_pixel> pixels) {
     cga_use_process_memory();
-    set_video_mode(int16_t(mode));
+    raw_mode_set(uint8_t(mode));
     for (const screen_pixel& p : pixels) plot_pixel(int16_t(p.row), int16_t(p.column), int16_t(p.colour));
 }
 

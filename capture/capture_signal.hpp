@@ -1,17 +1,13 @@
-// How the user hears what a print-screen request came to: one short beep for a capture taken,
-// two low ones for a request that kept the earlier capture (the screen had no raster, or the
-// capture could not be kept). Declared once here; capture/dos gives the signals on the PC
-// speaker, capture/host with the terminal's bell.
+// How the user hears what a print-screen request came to: one short beep for a capture in the
+// buffer, two low ones for a request that left the buffer as it was (the screen had no raster,
+// or the capture had no room or no number left). Declared once here; capture/dos gives the
+// signals on the PC speaker, capture/host with the terminal's bell.
 #pragma once
 
-#include <stdint.h>
-
-enum request_outcome : int16_t {
-    capture_taken,     // the buffer holds the capture of this request
-    capture_not_kept,  // the buffer holds what it held before the request
-};
+#include "capture/capture.hpp"
 
 // Runs inside the print-screen request, after the capture: it touches nothing but the platform's
 // sound (DOS: the timer's channel 2 and port 61h, as they were found; no DOS call) and returns
-// once the signal has sounded, within a third of a second.
-void signal_capture(request_outcome outcome);
+// once the signal has sounded, within a third of a second. not_kept gives the second signal,
+// every other outcome the first.
+void signal_capture(capture_outcome outcome);

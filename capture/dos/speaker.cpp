@@ -81,11 +81,11 @@ void sound(uint8_t found, const tone& t, bool heard) {
 
 }  // namespace
 
-void signal_capture(request_outcome outcome) {
+void signal_capture(capture_outcome outcome) {
     uint32_t flags;
     asm volatile("pushfl\n\tpopl %0\n\tsti" : "=r"(flags) : : "memory");
     uint8_t found = port_in(speaker_port);
-    if (outcome == capture_taken) {
+    if (outcome != not_kept) {
         sound(found, taken_beep, true);
     } else {
         sound(found, not_kept_beep, true);

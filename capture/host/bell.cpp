@@ -20,11 +20,11 @@ void ring() {
 
 }  // namespace
 
-void signal_capture(request_outcome outcome) {
+void signal_capture(capture_outcome outcome) {
     if (!rings) return;
     int saved_errno = errno;
     ring();
-    if (outcome == capture_not_kept) {
+    if (outcome == not_kept) {
         const timespec apart = {0, 250 * 1000 * 1000};
         nanosleep(&apart, nullptr);
         ring();

@@ -144,17 +144,17 @@ TEST(Capture, APressWhereTheScreenHasNoRasterKeepsTheCaptureBefore) {
     // Text modes, the Tandy modes and a mode past the table; then a graphics mode, which is taken.
     auto state = new_state();
     draw_screen(4, {at(0, 0)});
-    ASSERT_EQ(capture_picture(*state), capture_taken);
+    ASSERT_EQ(capture_picture(*state), whole_picture);
     const std::string taken = std::string(state->buffer, state->result.end);
     for (int mode : {3, 7, 9, 0x0A, 0x14, 0x7F}) {
         cga_use_process_memory();
         raw_mode_set(uint8_t(mode));
-        EXPECT_EQ(capture_picture(*state), capture_not_kept) << mode;
+        EXPECT_EQ(capture_picture(*state), not_kept) << mode;
         EXPECT_EQ(std::string(state->buffer, state->result.end), taken) << mode;
         EXPECT_EQ(state->result.outcome, whole_picture) << mode;
     }
     draw_screen(0x12, {});
-    EXPECT_EQ(capture_picture(*state), capture_taken);
+    EXPECT_EQ(capture_picture(*state), whole_picture);
     EXPECT_EQ(std::string(state->buffer, state->result.end), repeated(G, 192));
 }
 

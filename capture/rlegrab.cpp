@@ -93,6 +93,13 @@ int main(int argc, char** argv) {
         say("Error writing file!\n");
         return 1;
     }
+    // The named place could not take the picture, but another one did.
+    if (const char* moved = output_file_moved_to()) {
+        say("Bad file name! The picture went to ");
+        say(moved);
+        say(" instead.\n");
+        return 1;
+    }
     say("end rle generation\n");
     return 0;
 }

@@ -45,3 +45,7 @@ bool finish_output_file(FILE* stream) {
     std::string problem;
     return finish_replacing(stream, problem);
 }
+
+// The nested shell is a process of its own: the name means what it meant at the start, and a
+// rename over the file either replaces it whole or leaves it.
+const char* output_file_moved_to() { return nullptr; }

@@ -7,8 +7,9 @@
 // Exit status 0 when the file was written; 1 when it could not be, and then it says why in one
 // line: "Bad file name!" (checked before the shell too, so that no capture is taken for a file
 // that cannot be written), "Error writing file!", or, when no nested shell could be started,
-// "Cannot start the nested shell: " and the reason. Only a written file replaces an existing
-// one.
+// "Cannot start the nested shell: " and the reason; "rlegrab is already running in this shell!"
+// at once, with nothing done, inside the nested shell of another. Only a written file replaces
+// an existing one.
 #include <stdio.h>
 
 #include "capture/capture.hpp"
@@ -55,6 +56,11 @@ bool write_picture_stream(FILE* file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A second capture program inside the first's shell would capture inside it.
+    if (capture_program_running()) {
+        say("rlegrab is already running in this shell!\n");
+        return 1;
+    }
     const char* file_name = read_command_line(argc, argv, rlegrab_capture.settings);
     forget_captures(rlegrab_capture);
     if (!choose_output_file(file_name)) {

@@ -90,15 +90,12 @@ def paragraphs_kept():
     return dosbox.map_symbol("RLEGRAB", "__paragraphs_kept")
 
 
-HANDLER_STACK = 1024
-
-
 def stacks():
     """RLEGRAB.COM's two stacks: the handler stack just above the heap, the main stack above it
     up to the top of what the program keeps."""
     handler_low = dosbox.map_symbol("RLEGRAB", "__heap_end")
-    return [(handler_low, handler_low + HANDLER_STACK),
-            (handler_low + HANDLER_STACK, dosbox.map_symbol("RLEGRAB", "__stack_top"))]
+    handler_high = handler_low + dosbox.map_symbol("RLEGRAB", "__handler_stack_size")
+    return [(handler_low, handler_high), (handler_high, dosbox.map_symbol("RLEGRAB", "__stack_top"))]
 
 
 def measuring_stacks():
@@ -303,6 +300,10 @@ class Ends(unittest.TestCase):
             (Case(["P11.RLE"], "4.1 P", comspec="C:\\NESTED"),
              no_shell.format("COMSPEC's program is no .COM or .EXE program"), False, older),
             (Case(["P12.RLE"], "4.1 P", comspec="c:\\nested.com"), WRITTEN + KEPT.format(0), True, whole),
+            # A second RLEGRAB in the nested shell is refused at once and writes nothing; the
+            # first goes on and writes its capture.
+            (Case(["P13.RLE"], "4.1 P G:INNER.RLE"), "rlegrab is already running in this shell!\r\n" + WRITTEN +
+             KEPT.format(0), True, whole),
             # A shell that ran without a capture: the empty picture.
             (Case(["P7.RLE"], "", runner=["/R", str(enough)]), WRITTEN + KEPT.format(0), True, EMPTY_PICTURE),
             # The file goes to a floppy disk that DOS finds full before the picture is written: the
@@ -330,7 +331,9 @@ class Ends(unittest.TestCase):
         self.assertEqual(on_floppy["P8.RLE"], older)
         # Nothing was left beside the files.
         self.assertEqual(sorted(name for name in result.files if name.endswith(".RLE") or "$" in name),
-                         sorted([*existing, "P7.RLE", "P12.RLE"]))
+                         sorted([*existing, "P7.RLE", "P12.RLE", "P13.RLE"]))
+        inner_log = next(log for (case, *_), (_, log) in zip(cases, seen) if case.args == ["P13.RLE"])
+        self.assertIn("\ninner status 1\n", inner_log)
         # Run directly without a name: ERRORLEVEL 1 before any shell.
         self.assertEqual(result.stdout.decode(), "Bad file name!\r\n")
         self.assertEqual(result.status, 1)

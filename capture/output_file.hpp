@@ -8,6 +8,7 @@
 // it was. A device is written as it stands.
 #pragma once
 
+#include <stdint.h>
 #include <stdio.h>
 
 // Settles where the file named by name is, and checks that the write at the end can begin
@@ -23,10 +24,29 @@ FILE* begin_output_file();
 
 // Closes the stream and puts what it holds in the file's place. False when a write, the close
 // or the replacing failed; an existing file is then as it was. On DOS, where the rename fails,
-// the picture is copied into the file's place; should that fail too, once the old file is gone,
-// it stays under the name it was written under, and output_file_moved_to names that.
+// the picture is written in the file's place from the temporary file; should that fail too,
+// once the old file is gone, it stays under the name it was written under, and
+// output_file_moved_to names that.
 bool finish_output_file(FILE* stream);
 
 // The whole name that the picture went to instead of the named file, or null when it went
 // where it was named (on the host always).
 const char* output_file_moved_to();
+
+// rlegrab -n writes a numbered file for each capture (capture/file_numbers.hpp) in place of the
+// named file, which it never touches. Each is written as the named file is, but a numbered file
+// never replaces one that is there: a name that is taken is refused.
+
+// Takes the place of choose_output_file: settles where the numbered files of the named file go,
+// and returns the first number past the highest that such a file (or directory) there has, once
+// it has checked that the file of that number could be written. 0 when it could not (then no
+// numbered file could be written), last_file_number + 1 when no number is left.
+int16_t choose_numbered_files(const char* name);
+
+// Makes the numbered file of that number the one that begin_output_file and finish_output_file
+// write: begin_output_file refuses it when a file of that name is there, and finish_output_file
+// leaves one that came in the meantime as it is (and is false).
+void use_numbered_file(int16_t number);
+
+// The name of the numbered file that use_numbered_file chose, for the messages.
+const char* numbered_file_name();

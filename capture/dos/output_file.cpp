@@ -23,8 +23,10 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "capture/file_numbers.hpp"
 #include "runtime/dos/dos_call.hpp"
 #include "runtime/dos/dos_files.hpp"
+#include "runtime/dos/dos_find.hpp"
 #include "runtime/dos/start_up.hpp"
 
 // The capture state, laid over the start-up (capture/dos/CMakeLists.txt): once the picture is
@@ -42,6 +44,8 @@ char whole[whole_size];
 // The same last part in the folder where RLEGRAB started, for when the named place is gone.
 char started_in[whole_size];
 bool is_device;
+// False for the numbered files: whole, which then holds the numbered name, is never replaced.
+bool may_replace = true;
 // The name that the picture is written under before it takes the file's place: the file's base
 // name with the extension $$0 to $$9, the first that begin_writing could make.
 char temporary[whole_size + 4];
@@ -79,7 +83,7 @@ FILE* begin_writing() {
     is_device = dos_is_device(whole);
     if (is_device) return fopen(whole, "wb");
     int attributes = dos_attributes(whole);
-    if (attributes != -1 && (attributes & refused_attributes) != 0) return nullptr;
+    if (attributes != -1 && (!may_replace || (attributes & refused_attributes) != 0)) return nullptr;
     for (char digit = '0'; digit <= '9'; ++digit) {
         name_temporary_file(digit);
         // The temporary file must never be the file itself: its removal at the end would take
@@ -139,7 +143,7 @@ START_UP_CODE bool choose_output_file(const char* name) {
 
 FILE* begin_output_file() {
     FILE* stream = begin_writing();
-    if (stream != nullptr || started_in[0] == 0) return stream;
+    if (stream != nullptr || !may_replace || started_in[0] == 0) return stream;
     // The named place cannot take the picture: the folder where RLEGRAB started, then the root
     // of its drive.
     char* part = last_part(started_in);
@@ -157,8 +161,14 @@ bool finish_output_file(FILE* stream) {
     bool written = fclose(stream) == 0;
     if (is_device) return written;
     if (written) {
-        remove(whole);
+        // DOS renames nothing over a file: a numbered file that came while the picture was
+        // written stays.
+        if (may_replace) remove(whole);
         if (rename(temporary, whole) == 0) return true;
+        if (!may_replace) {
+            remove(temporary);
+            return false;
+        }
         if (write_in_place()) return true;
         // No place takes the picture under its name: it stays under the temporary one, if the
         // disk takes it at all.
@@ -171,3 +181,52 @@ bool finish_output_file(FILE* stream) {
 }
 
 const char* output_file_moved_to() { return moved_to; }
+
+namespace {
+
+constexpr char separators[] = "\\/:";
+// Where the digits of the numbered name in whole are.
+char* number_digits;
+START_UP_DATA dos_found_entry found;
+
+// The highest number of the numbered files of the name in whole, 0 when there is none. The
+// search takes hidden and system files and directories too, since none of their names may be
+// taken either; whole holds the pattern while it runs.
+START_UP_CODE int16_t highest_numbered_file() {
+    memset(number_digits, '?', file_number_digits);
+    const char* part = last_part_of(whole, separators);
+    int16_t highest = 0;
+    for (bool more = dos_find_first(whole, hidden_attribute | system_attribute | directory_attribute, found);
+         more; more = dos_find_next(found)) {
+        int16_t number = file_number_of(found.name, part, number_digits, true);
+        if (number > highest) highest = number;
+    }
+    return highest;
+}
+
+}  // namespace
+
+START_UP_CODE int16_t choose_numbered_files(const char* name) {
+    if (!make_whole(name, whole)) return 0;
+    // Eight characters hold the base name and the digits.
+    number_digits = make_numbered_name(whole, sizeof whole, separators, 8 - file_number_digits);
+    if (number_digits == nullptr) return 0;
+    int16_t first = int16_t(highest_numbered_file() + 1);
+    if (first > last_file_number) return first;
+    use_numbered_file(first);
+    FILE* stream = begin_output_file();
+    if (stream == nullptr || is_device) {
+        if (stream != nullptr) fclose(stream);
+        return 0;
+    }
+    fclose(stream);
+    remove(temporary);
+    return first;
+}
+
+void use_numbered_file(int16_t number) {
+    may_replace = false;
+    set_file_number(number_digits, number);
+}
+
+const char* numbered_file_name() { return whole; }

@@ -51,7 +51,7 @@ SECTIONS
         __init_array_end = .;
     }
     .data : { *(.data .data.*) }
-    /* Aligned as a buffer laid over it needs, whatever the data before it ends on. */
+    /* Aligned as a buffer laid over it may need to be: one that holds pointers. */
     .start_up ALIGN(4) : {
         __start_up = .;
         *(.start_up.text)

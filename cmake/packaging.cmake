@@ -19,7 +19,6 @@ string(REGEX REPLACE "^.*\n\n(Permission)" "\\1" licence_terms "${licence_text}"
 string(REGEX REPLACE "\n+$" "" licence_terms "${licence_terms}")
 string(REPLACE "\n\n" "\n.\n" licence_terms "${licence_terms}")
 string(REPLACE "\n" "\n " licence_terms "${licence_terms}")
-string(REGEX REPLACE "^Copyright \\(c\\) " "" copyright_holder "${RELEASE_COPYRIGHT}")
 set(debian_doc ${CMAKE_BINARY_DIR}/debian)
 file(WRITE ${debian_doc}/copyright
   "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
@@ -27,7 +26,7 @@ file(WRITE ${debian_doc}/copyright
   "Upstream-Contact: ${RELEASE_MAINTAINER}\n"
   "\n"
   "Files: *\n"
-  "Copyright: ${copyright_holder}\n"
+  "Copyright: ${RELEASE_COPYRIGHT}\n"
   "License: Expat\n"
   "Comment: The MIT License, as the file LICENSE of the source gives it.\n"
   "\n"

@@ -4,7 +4,8 @@
 #   RELEASE_VERSION      0.1.0
 #   RELEASE_DATE         2026-12-25
 #   RELEASE_MAINTAINER   Name <address>
-#   RELEASE_COPYRIGHT    the line of LICENSE that says whose the copyright is
+#   RELEASE_COPYRIGHT    2026 Holder: the year and the holder from LICENSE's copyright line
+#   RELEASE_AUTHOR       Holder
 set(release_changelog ${CMAKE_SOURCE_DIR}/cmake/debian/changelog)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${release_changelog} ${CMAKE_SOURCE_DIR}/LICENSE)
 file(STRINGS ${release_changelog} release_lines)
@@ -35,4 +36,9 @@ endforeach()
 if(NOT RELEASE_DATE)
   message(FATAL_ERROR "${release_changelog}: the first entry ends with no ' -- Name <address>  date' line")
 endif()
-file(STRINGS ${CMAKE_SOURCE_DIR}/LICENSE RELEASE_COPYRIGHT REGEX "^Copyright ")
+file(STRINGS ${CMAKE_SOURCE_DIR}/LICENSE copyright_line REGEX "^Copyright ")
+if(NOT copyright_line MATCHES "^Copyright \\(c\\) (([0-9, -]+) (.+))$")
+  message(FATAL_ERROR "LICENSE: no line 'Copyright (c) YEAR HOLDER'")
+endif()
+set(RELEASE_COPYRIGHT ${CMAKE_MATCH_1})
+set(RELEASE_AUTHOR ${CMAKE_MATCH_3})

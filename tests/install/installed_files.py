@@ -14,7 +14,7 @@ PROGRAMS = ["bin/rleshow", "bin/rlegrab", "bin/rleconv"]
 # Compressed, as Debian wants them; man and mandoc read them so.
 MANUAL_PAGES = ["share/man/man1/rleshow.1.gz", "share/man/man1/rlegrab.1.gz",
                 "share/man/man1/rleconv.1.gz", "share/man/man5/picture_stream.5.gz"]
-DOS_DISK = [f"{SHARE}/rle-dos-disk.img", f"{SHARE}/rle-dos-disk.zip"]
+DOS_DISK = [f"{SHARE}/rle-dos-disk.img", f"{SHARE}/rle-dos-disk.zip", f"{SHARE}/rlegrab.zip"]
 # Under the Debian package's name, which has no underscore.
 DOCUMENTS = ["share/doc/picture-stream/copyright", "share/doc/picture-stream/changelog.gz"]
 

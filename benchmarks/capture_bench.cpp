@@ -7,6 +7,8 @@
 
 namespace {
 
+capture_state capture;
+
 void capture_screen(benchmark::State& state, bool alternating) {
     cga_use_process_memory();
     set_video_mode(4);
@@ -14,14 +16,15 @@ void capture_screen(benchmark::State& state, bool alternating) {
         for (int row = 0; row < 192; ++row)
             for (int column = 0; column < 256; ++column)
                 if ((row + column) % 2 == 0) plot_pixel(int16_t(row + 5), int16_t(column + 32), 3);
+    capture.settings = default_sampling;
     for (auto _ : state) {
-        capture_picture();
-        benchmark::DoNotOptimize(capture_buffer[0]);
+        capture_picture(capture);
+        benchmark::DoNotOptimize(capture.buffer[0]);
     }
     // Pixels of the rows the capture covered (the alternating screen is cut when the buffer is full).
-    state.counters["rows"] = capture_rows_kept;
+    state.counters["rows"] = capture.result.rows_kept;
     state.counters["ns/pixel"] =
-        benchmark::Counter(double(state.iterations()) * capture_rows_kept * 256,
+        benchmark::Counter(double(state.iterations()) * capture.result.rows_kept * 256,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 

@@ -79,6 +79,27 @@ def resident_size():
     return (free_paragraphs(result, "ALONE.TXT") - free_paragraphs(result, "UNDER.TXT")) * 16
 
 
+# The captures that the figures time: what each is, RLEGRAB.COM's options, the fixture's
+# environment (the mode of a blank screen, or a picture that RLESHOW.COM shows), the stream of
+# the screen, and whether a picture pixel reads a pair of screen pixels.
+BLANK = OPENING + b"~ ~ d " * 192 + CLOSING
+CAPTURES = {
+    "blank": ("a blank mode 4 screen, default settings", [], {"MODE": "4"}, BLANK, False),
+    "blank -h": ("a blank mode 6 screen, -h", ["-h"], {"MODE": "6"}, BLANK, False),
+    "blank -hw": ("a blank mode 6 screen, -hw", ["-hw"], {"MODE": "6"}, BLANK, True),
+    "blank -hb": ("a blank mode 6 screen, -hb", ["-hb"], {"MODE": "6"}, BLANK, True),
+    "test card": ("the test card as RLESHOW.COM shows it, -x 0 -y 0", ["-x", "0", "-y", "0"],
+                  {"PICTURE": "TESTCARD.RLE"}, (ROOT / "examples" / "testcard.rle").read_bytes(), False),
+}
+
+
+def capture_ratio(build, cycles, name):
+    """(calls, capture cycles, bare cycles) of the capture of that name in CAPTURES."""
+    _, settings, env, stream, pairs = CAPTURES[name]
+    calls = read_calls(stream, pairs)
+    return calls, handler_cycles(build, cycles, settings, env), bare_cycles(build, cycles, calls)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build", type=Path, default=ROOT / "build", help="the build folder (build)")
@@ -91,22 +112,10 @@ def main():
     print(f"RLEGRAB.COM: {program.stat().st_size} bytes; keeps {kept * 16} bytes for itself")
     print(f"resident while the nested shell runs: {resident_size()} bytes (its block, its environment, "
           "their arena headers)")
-    blank = OPENING + b"~ ~ d " * 192 + CLOSING
-    testcard = (ROOT / "examples" / "testcard.rle").read_bytes()
-    cases = [
-        ("a blank mode 4 screen, default settings", [], {"MODE": "4"}, blank, False),
-        ("a blank mode 6 screen, -h", ["-h"], {"MODE": "6"}, blank, False),
-        ("a blank mode 6 screen, -hw", ["-hw"], {"MODE": "6"}, blank, True),
-        ("a blank mode 6 screen, -hb", ["-hb"], {"MODE": "6"}, blank, True),
-        ("the test card as RLESHOW.COM shows it, -x 0 -y 0", ["-x", "0", "-y", "0"], {"PICTURE": "TESTCARD.RLE"},
-         testcard, False),
-    ]
     print(f"at cputype=pentium_slow, fixed {options.cycles} cycles, emulated cycles of one capture by "
           "RLEGRAB.COM's own handler against as many bare read-pixel calls:")
-    for what, settings, env, stream, pairs in cases:
-        calls = read_calls(stream, pairs)
-        capture = handler_cycles(options.build, options.cycles, settings, env)
-        bare = bare_cycles(options.build, options.cycles, calls)
+    for name, (what, *_) in CAPTURES.items():
+        calls, capture, bare = capture_ratio(options.build, options.cycles, name)
         print(f"  {what}: {calls} calls, {capture:.0f} cycles ({capture / calls:.2f} a call) against "
               f"{bare} ({bare / calls:.2f} a call): {capture / bare:.2f} times as long")
 

@@ -3,16 +3,6 @@
 #include "bios/video.hpp"
 #include "format/picture_stream.hpp"
 
-int16_t column_scale = 1;
-int16_t x_offset = 32;
-int16_t y_offset = 5;
-pair_rule_kind pair_rule = one_pixel;
-
-char capture_buffer[capture_buffer_size];
-char* capture_cursor = capture_buffer;
-volatile int16_t capture_was_cut = 0;
-volatile int16_t capture_rows_kept = 0;
-
 namespace {
 
 // One row of the window on the screen, as encode_picture samples it. Whether a picture pixel
@@ -88,16 +78,12 @@ struct screen_sampler {
     }
 };
 
-sampling_settings program_settings() { return {column_scale, x_offset, y_offset, pair_rule}; }
-
 }  // namespace
 
 int16_t sample_pixel(const sampling_settings& settings, int16_t x, int16_t y) {
     if (settings.pair_rule == one_pixel) return screen_sampler<false>(settings).row(y).sample(x);
     return screen_sampler<true>(settings).row(y).sample(x);
 }
-
-int16_t sample_pixel(int16_t x, int16_t y) { return sample_pixel(program_settings(), x, y); }
 
 // The loops over a row's pixels have the sampler, the read and the interrupt call inline.
 [[gnu::flatten]] encoded_text encode_screen(const sampling_settings& settings, char* text, char* text_end) {
@@ -106,10 +92,14 @@ int16_t sample_pixel(int16_t x, int16_t y) { return sample_pixel(program_setting
     return encode_picture(screen_sampler<true>(settings), text, text_end);
 }
 
-void capture_picture() {
-    encoded_text text =
-        encode_screen(program_settings(), capture_buffer, capture_buffer + capture_buffer_size);
-    capture_cursor = text.end;
-    capture_was_cut = text.cut;
-    capture_rows_kept = text.rows_kept;
+void forget_captures(capture_state& state) {
+    state.result = {nothing_captured, 0, state.buffer};
+}
+
+void capture_picture(capture_state& state) {
+    // A copy, which the text written into the buffer cannot overwrite: the loops then keep the
+    // settings where they are, rather than read them again from the state after every write.
+    const sampling_settings settings = state.settings;
+    encoded_text text = encode_screen(settings, state.buffer, state.buffer + capture_buffer_size);
+    state.result = {text.cut ? cut_picture : whole_picture, text.rows_kept, text.end};
 }

@@ -1,7 +1,7 @@
 // The capture routine: samples a 256 x 192 window of the screen through read_pixel and codes it
 // as the body of a picture stream in the capture buffer. It runs inside the print-screen
 // request, so it allocates nothing, calls no library or system function, and touches only the
-// video BIOS, the sampling settings and the capture buffer.
+// video BIOS and the capture state that it is given.
 #pragma once
 
 #include <stdint.h>
@@ -17,46 +17,63 @@ enum pair_rule_kind : int16_t {
     either_pixel = 2,  // set when either is set
 };
 
-// Sampling settings: written from the command line before the capture routine is installed,
-// only read afterwards.
-extern int16_t column_scale;  // screen columns per picture column
-extern int16_t x_offset;      // added to the picture column before scaling
-extern int16_t y_offset;      // added to the picture row
-extern pair_rule_kind pair_rule;
-
-// The four settings as one value, for a sampler of other settings than the program's.
+// Where and how the capture samples the screen.
 struct sampling_settings {
-    int16_t column_scale = 1;
-    int16_t x_offset = 32;
-    int16_t y_offset = 5;
-    pair_rule_kind pair_rule = one_pixel;
+    int16_t column_scale;  // screen columns per picture column
+    int16_t x_offset;      // added to the picture column before scaling
+    int16_t y_offset;      // added to the picture row
+    pair_rule_kind pair_rule;
 };
+
+// The window that a command line without options chooses: every screen column from 32 on, the
+// rows from 5 on.
+inline constexpr sampling_settings default_sampling = {1, 32, 5, one_pixel};
 
 constexpr int capture_buffer_size = 32000;
 // The longest body that fits: every byte but one for the NUL that ends the text.
 constexpr int capture_body_limit = capture_buffer_size - 1;
 
-// The body of the last capture that ran to its end, followed by a NUL; empty before the first.
-extern char capture_buffer[capture_buffer_size];
-// Where the last capture stored its NUL.
-extern char* capture_cursor;
+// What the buffer holds after the last capture.
+enum capture_outcome : int16_t {
+    nothing_captured = 0,  // no capture has run yet: the buffer holds the empty text
+    whole_picture,         // all the rows of the window
+    cut_picture,           // only the upper rows: the picture needed more than capture_body_limit
+};
 
-// A picture that needs more than capture_body_limit run characters is cut after the last whole
-// row that fits, so the text is still whole pairs: a complete picture of its upper rows, the
-// rest background. These say whether the last capture was cut and how many rows it kept
-// (all 192 when it was not cut).
-extern volatile int16_t capture_was_cut;
-extern volatile int16_t capture_rows_kept;
+struct capture_result {
+    capture_outcome outcome;
+    // How many rows of the picture the buffer holds: all of them for a whole picture, 0 before
+    // the first capture. A picture that needs more run characters than fit is cut after the last
+    // whole row that fits, so the text is still whole pairs: a complete picture of its upper
+    // rows, the rest background.
+    int16_t rows_kept;
+    // Where the text in the buffer ends: its NUL.
+    char* end;
+};
+
+// Everything one capture program has: the settings that the command line chose, written before
+// the capture routine is installed and only read afterwards; the body of the last capture that
+// ran to its end, followed by a NUL; and what that capture came to. The buffer comes first, so
+// that where DOS lays it over the program's start-up, the settings and the result lie past it.
+struct capture_state {
+    char buffer[capture_buffer_size];
+    sampling_settings settings;
+    capture_result result;
+};
+
+// Makes the result say that nothing is captured, as before the first capture. The buffer is left
+// as it is (on DOS it holds the start-up until the hook makes it the empty text): its text is
+// what lies before result.end.
+void forget_captures(capture_state& state);
 
 // Non-zero when the picture pixel at column x, row y is set: under the pair rule one_pixel the
 // colour number itself, otherwise 1 or 0. Screen coordinates wrap in 16 bits, the product
 // included, as the settings make them.
 int16_t sample_pixel(const sampling_settings& settings, int16_t x, int16_t y);
-// The same with the program's own settings.
-int16_t sample_pixel(int16_t x, int16_t y);
 
 // The window that the settings choose, coded into [text, text_end) by encode_picture.
 encoded_text encode_screen(const sampling_settings& settings, char* text, char* text_end);
 
-// One capture of the window into the capture buffer, replacing the one before.
-void capture_picture();
+// One capture of the window that the state's settings choose into its buffer, replacing the one
+// before.
+void capture_picture(capture_state& state);

@@ -21,26 +21,27 @@ const column_option* find_column_option(const char* name) {
     return nullptr;
 }
 
-void use_column_option(const column_option& option) {
-    column_scale = 2;
-    pair_rule = option.pair_rule;
+void use_column_option(sampling_settings& settings, const column_option& option) {
+    settings.column_scale = 2;
+    settings.pair_rule = option.pair_rule;
 }
 
-const char* read_command_line(int argc, char** argv) {
+const char* read_command_line(int argc, char** argv, sampling_settings& settings) {
+    settings = default_sampling;
     // Each test looks at the argument that the tests before it left current; an option out of
     // order or given twice is therefore taken as the file name.
     int current = 1;
     for (const column_option& option : column_options)
         if (strcmp(argument(argc, argv, current), option.name) == 0) {
-            use_column_option(option);
+            use_column_option(settings, option);
             current += 1;
         }
     if (strcmp(argument(argc, argv, current), "-x") == 0) {
-        x_offset = value_of(argument(argc, argv, current + 1));
+        settings.x_offset = value_of(argument(argc, argv, current + 1));
         current += 2;
     }
     if (strcmp(argument(argc, argv, current), "-y") == 0) {
-        y_offset = value_of(argument(argc, argv, current + 1));
+        settings.y_offset = value_of(argument(argc, argv, current + 1));
         current += 2;
     }
     return argument(argc, argv, current);

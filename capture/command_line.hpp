@@ -4,16 +4,19 @@
 //   -h, -hw, -hb  column_scale 2 and a pair rule (column_options below)
 //   -x VALUE      x_offset
 //   -y VALUE      y_offset
+//
+// Whatever is not given keeps its value in default_sampling.
 #pragma once
 
 #include <stdint.h>
 
 #include "capture/capture.hpp"
 
-// Sets the sampling settings from the arguments after the program name and returns the output
+// Sets settings to those that the arguments after the program name give, and returns the output
 // file name. An argument past the end of the command line reads as the empty string, so a
-// missing value gives 0 and a missing file name is "".
-const char* read_command_line(int argc, char** argv);
+// missing value gives 0 and a missing file name is "". (The settings come out through the
+// caller's own, not as a returned value: in RLEGRAB.COM the copy would cost 68 bytes.)
+const char* read_command_line(int argc, char** argv, sampling_settings& settings);
 
 // The options that sample every second screen column, in the order that the command line takes
 // them, each with its pair rule. rleconv takes the same options for its screens.
@@ -27,5 +30,5 @@ inline constexpr column_option column_options[] = {
 // The column option of that name; nullptr for any other text.
 const column_option* find_column_option(const char* name);
 
-// Sets the sampling settings of the option: column_scale 2 and its pair rule.
-void use_column_option(const column_option& option);
+// Sets the settings of the option: column_scale 2 and its pair rule.
+void use_column_option(sampling_settings& settings, const column_option& option);

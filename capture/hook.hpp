@@ -28,25 +28,28 @@ void install_interrupt_handler(interrupt_handler handler, uint16_t stack_size, i
 // ends, so it can neither start a capture nor end the program while the file is written.
 void remove_interrupt_handler(int16_t vector);
 
-// The command that runs a nested shell: the name of the DOS command interpreter, which the
-// interpreter that COMSPEC names, given "/C command", starts anew for the user.
+// The command that asks run_command for the nested shell itself: the interpreter, started with
+// nothing to do, gives the user its prompt until EXIT.
 inline constexpr const char* nested_shell_command = "command";
 
 // Runs command through the command interpreter named by COMSPEC and waits until it ends:
 // -1 when nothing was started because there is nothing to start (DOS: no COMSPEC), 0 when it was
 // started and has ended, otherwise the error code with which the system refused to start it. On
 // DOS that includes 8, DOS's own code for too little memory, when fewer than 17,408 bytes are
-// free for the interpreter.
+// free for the interpreter, and 11, its code for a bad format, when COMSPEC's name ends in
+// neither .COM nor .EXE (DOS would load any other file as a .COM and run its bytes).
+//
+// For nested_shell_command the interpreter gets no command at all, on both targets: it is found
+// by the whole name that COMSPEC holds and is itself the nested shell, whatever PATH holds. Any
+// other command goes to it as "/C command" on DOS, and on the host as "-c command" to a POSIX
+// shell (a COMSPEC whose last part is one of sh, bash, dash, ash, ksh, mksh, zsh, yash or posh)
+// and as the arguments "/C" and the command to anything else.
 //
 // On the host, without COMSPEC the interpreter is the one that SHELL names, and without that
-// /bin/sh. It gets the arguments "/C" and the command, as DOS hands it the tail "/C command".
-// A POSIX shell would take "/C" for a script name, so for a shell from SHELL or /bin/sh, and for
-// a COMSPEC whose last part is one of sh, bash, dash, ash, ksh, mksh, zsh, yash or posh,
-// nested_shell_command starts the shell with no arguments, reading its commands from standard
-// input, and with "-i" (interactive) when standard input is a terminal; any other command runs
-// as "-c command". When CGA_SCREEN names no screen file, the interpreter gets a screen of this
-// program's own in it (a private temporary file, removed when the interpreter has ended), so
-// that what it draws is what a capture sees.
+// /bin/sh. A POSIX shell started as the nested shell reads its commands from standard input,
+// with "-i" (interactive) when standard input is a terminal. When CGA_SCREEN names no screen
+// file, the interpreter gets a screen of this program's own in it (a private temporary file,
+// removed when the interpreter has ended), so that what it draws is what a capture sees.
 int16_t run_command(const char* command);
 
 // Why run_command started nothing, in a few words, for a result other than 0.

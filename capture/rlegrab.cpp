@@ -17,7 +17,14 @@
 #include "capture/output_file.hpp"
 #include "format/picture_stream.hpp"
 
+// The program's one capture state. On DOS its buffer lies over the start-up
+// (capture/dos/CMakeLists.txt), so it keeps this name, unmangled, for the link to find it.
+capture_state rlegrab_capture;
+
 namespace {
+
+// The print-screen handler.
+void capture_on_request() { capture_picture(rlegrab_capture); }
 
 constexpr uint16_t handler_stack_size = 1024;
 
@@ -40,7 +47,7 @@ void say_number(int16_t value) {
 // false when any write, the close or the replacing fails, as on a full disk. A failed write
 // stays with the stream, and the file is not replaced.
 bool write_picture_stream(FILE* file) {
-    if (fputs(opening_sequence, file) != EOF && fputs(capture_buffer, file) != EOF)
+    if (fputs(opening_sequence, file) != EOF && fputs(rlegrab_capture.buffer, file) != EOF)
         fputs(closing_sequence, file);
     return finish_output_file(file);
 }
@@ -48,13 +55,14 @@ bool write_picture_stream(FILE* file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* file_name = read_command_line(argc, argv);
+    const char* file_name = read_command_line(argc, argv, rlegrab_capture.settings);
+    forget_captures(rlegrab_capture);
     if (!choose_output_file(file_name)) {
         say("Bad file name!\n");
         return 1;
     }
 
-    install_interrupt_handler(capture_picture, handler_stack_size, print_screen_vector);
+    install_interrupt_handler(capture_on_request, handler_stack_size, print_screen_vector);
     int16_t shell = run_command(nested_shell_command);
     // The file gets one whole capture: no request reaches the buffer while it is written.
     remove_interrupt_handler(print_screen_vector);
@@ -66,9 +74,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    if (capture_was_cut) {
+    const capture_result& result = rlegrab_capture.result;
+    if (result.outcome == cut_picture) {
         say("Picture too detailed, only the top ");
-        say_number(capture_rows_kept);
+        say_number(result.rows_kept);
         say(" of ");
         say_number(picture_rows);
         say(" rows kept!\n");

@@ -253,9 +253,9 @@ int write_output(const options& o, Write write) {
     return 0;
 }
 
-int write_stream(const options& o) {
+int write_stream(const options& o, const sampling_settings& settings) {
     std::string body, problem;
-    if (!capture_whole_picture(body, problem)) return fail(problem);
+    if (!capture_whole_picture(settings, body, problem)) return fail(problem);
     return write_output(o, [&](FILE* file, std::string&) {
         fputs(opening_sequence, file);
         fwrite(body.data(), 1, body.size(), file);
@@ -306,17 +306,17 @@ int image_to_stream(const options& o, FILE* in, file_kind kind) {
     level_grid grid = fit_within(image, width, height);
     bitmap bits =
         o.dither ? apply_dithering(grid) : apply_threshold(grid, o.threshold >= 0 ? o.threshold : 50);
-    if (o.sampling()) {
-        draw_bitmap(bits, 6);
-        // What no option changes keeps rlegrab's default.
-        if (o.scaling) use_column_option(*o.scaling);
-        if (o.x_given) x_offset = o.x;
-        if (o.y_given) y_offset = o.y;
-    } else {
+    if (!o.sampling()) {
         draw_bitmap(bits, 5);
-        sample_top_left();
+        return write_stream(o, top_left_sampling);
     }
-    return write_stream(o);
+    draw_bitmap(bits, 6);
+    // What no option changes keeps rlegrab's default.
+    sampling_settings settings = default_sampling;
+    if (o.scaling) use_column_option(settings, *o.scaling);
+    if (o.x_given) settings.x_offset = o.x;
+    if (o.y_given) settings.y_offset = o.y;
+    return write_stream(o, settings);
 }
 
 // Where a stream begins, as the decoder finds it: at the first byte 0x1B. A file is taken as
@@ -379,10 +379,7 @@ int stream_to_output(const options& o, FILE* in) {
             "rleconv: warning: %s ends before its closing sequence; the rest of the picture is background\n",
             name.c_str());
 
-    if (out == out_kind::stream) {
-        sample_top_left();
-        return write_stream(o);
-    }
+    if (out == out_kind::stream) return write_stream(o, top_left_sampling);
     bitmap bits = o.frame ? read_screen(320, 200) : read_screen(picture_columns, picture_rows);
     return write_output(o, [&](FILE* file, std::string& problem) {
         if (out == out_kind::png) return write_png(file, bits, problem);

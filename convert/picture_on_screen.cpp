@@ -33,19 +33,11 @@ void draw_bitmap(const bitmap& bits, int16_t mode) {
             if (bits.at(row, column)) plot_pixel(int16_t(row), int16_t(column), colour);
 }
 
-void sample_top_left() {
-    column_scale = 1;
-    x_offset = 0;
-    y_offset = 0;
-    pair_rule = one_pixel;
-}
-
 // The sampler and the encoder of the capture routine, into a text that holds the longest body
 // there is: the picture is never cut.
-bool capture_whole_picture(std::string& body, std::string& problem) {
+bool capture_whole_picture(const sampling_settings& settings, std::string& body, std::string& problem) {
     static char text[longest_body_length + 1];
-    encoded_text encoded =
-        encode_screen({column_scale, x_offset, y_offset, pair_rule}, text, text + sizeof text);
+    encoded_text encoded = encode_screen(settings, text, text + sizeof text);
     if (encoded.cut) {
         problem = "the picture needs more run characters than a body has";
         return false;

@@ -13,17 +13,19 @@
 
 namespace {
 
+capture_state state = {{}, default_sampling, {}};
+
 // Picture coordinates onto the screen under the default sampling window.
 void set_on_screen(int row, int column) {
-    plot_pixel(int16_t(row + y_offset), int16_t(column + x_offset), 3);
+    plot_pixel(int16_t(row + default_sampling.y_offset), int16_t(column + default_sampling.x_offset), 3);
 }
 
 bool write_example(const std::string& dir, const example_picture& picture) {
     std::string path = dir + "/" + picture.file_name;
     set_video_mode(4);
     draw_example(picture, set_on_screen);
-    capture_picture();
-    if (capture_was_cut) {
+    capture_picture(state);
+    if (state.result.outcome != whole_picture) {
         std::fprintf(stderr, "make_examples: %s needs more than the capture buffer holds\n", path.c_str());
         return false;
     }
@@ -33,7 +35,7 @@ bool write_example(const std::string& dir, const example_picture& picture) {
         return false;
     }
     std::fputs(opening_sequence, file);
-    std::fputs(capture_buffer, file);
+    std::fputs(state.buffer, file);
     std::fputs(closing_sequence, file);
     if (std::fclose(file) != 0) {
         std::perror(path.c_str());

@@ -5,6 +5,13 @@
 //                    programs that it runs between two CYCLES
 //   CYCLES READ N    N bare calls of the BIOS's read-pixel function on a blank mode 4 screen
 //   CYCLES PLOT N    N bare calls of its write-pixel function in mode 5
+//   CYCLES RUN PROGRAM [ARGUMENTS]
+//                    runs PROGRAM (its whole name, as PROGRAM.COM) as a command interpreter does,
+//                    with this program's standard input and output, and prints "ran in C cycles"
+//                    once it has ended: the counter across the load, the run and the end, and
+//                    nothing else. Between two CYCLES lines of a batch file, DOSBox's shell adds
+//                    a wait of its own that depends on where the emulated clock stands, up to
+//                    2 ms; this times the program without it.
 //
 // The bare calls print "N calls in C cycles". Each is the loop that a program could not make
 // shorter: AX set, CX and DX cleared, the interrupt, and the count. DOSBox's BIOS answers in its
@@ -15,6 +22,8 @@
 #include <string.h>
 
 #include "bios/video.hpp"
+#include "capture/dos/exec_program.hpp"
+#include "runtime/dos/dos_memory.hpp"
 
 namespace {
 
@@ -42,6 +51,46 @@ uint32_t bare_calls(uint16_t function, uint32_t calls) {
     return uint32_t(time_stamp() - start);
 }
 
+// The tail of a program started with these arguments: a count, the arguments apart by blanks,
+// a carriage return; false when they do not fit in the 126 characters that a tail holds.
+uint8_t tail[128];
+
+bool build_tail(int count, char** arguments) {
+    uint8_t length = 0;
+    for (int i = 0; i < count; ++i) {
+        size_t size = strlen(arguments[i]);
+        if (length + 1 + size > 126) return false;
+        tail[1 + length++] = ' ';
+        memcpy(tail + 1 + length, arguments[i], size);
+        length = uint8_t(length + size);
+    }
+    tail[0] = length;
+    tail[1 + length] = '\r';
+    return true;
+}
+
+int run(int count, char** arguments) {
+    if (count < 1 || !build_tail(count - 1, arguments + 1)) {
+        printf("usage: CYCLES RUN PROGRAM [ARGUMENTS]\n");
+        return 1;
+    }
+    static const uint8_t blank_fcb[37] = {0, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    uint16_t segment = program_segment();
+    exec_parameters parameters = {
+        0,       uint16_t(uintptr_t(tail)),      segment, uint16_t(uintptr_t(blank_fcb)),
+        segment, uint16_t(uintptr_t(blank_fcb)), segment};
+    fflush(stdout);
+    uint64_t start = time_stamp();
+    uint16_t error = exec_program(segment, uint16_t(uintptr_t(arguments[0])), &parameters);
+    uint64_t end = time_stamp();
+    if (error != 0) {
+        printf("CYCLES: cannot start %s (error %u)\n", arguments[0], unsigned(error));
+        return 1;
+    }
+    printf("ran in %lu cycles\n", (unsigned long)uint32_t(end - start));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,10 +100,11 @@ int main(int argc, char** argv) {
         printf("cycles %lu %lu\n", (unsigned long)(now >> 32), (unsigned long)uint32_t(now));
         return 0;
     }
+    if (strcmp(argv[1], "RUN") == 0) return run(argc - 2, argv + 2);
     bool read = strcmp(argv[1], "READ") == 0;
     int calls = argc == 3 ? atoi(argv[2]) : 0;
     if (calls <= 0 || (!read && strcmp(argv[1], "PLOT") != 0)) {
-        printf("usage: CYCLES [READ|PLOT CALLS]\n");
+        printf("usage: CYCLES [READ|PLOT CALLS | RUN PROGRAM [ARGUMENTS]]\n");
         return 1;
     }
     set_video_mode(read ? 4 : 5);

@@ -9,7 +9,11 @@
 // the program, DOS's own aborts included, leaves a vector pointing into memory that DOS has
 // taken back.
 //
-// The nested shell: DOS EXEC of the interpreter that COMSPEC names, with the tail "/C command".
+// The nested shell: DOS EXEC of the interpreter that COMSPEC names, found by that whole name and
+// started with an empty command tail, so that it is itself the interactive shell, whatever PATH
+// holds. (With the tail "/C command" it would look for a second interpreter by PATH instead.)
+// DOS loads whatever the name names, and takes a file that is not an .EXE for a .COM: a name
+// that ends in neither is refused before the EXEC.
 //
 // Everything up to the EXEC is RLEGRAB's start-up (runtime/dos/start_up.hpp), which lies in the
 // capture buffer until then: the hook drops every request until the buffer holds the empty text
@@ -24,7 +28,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "capture/capture.hpp"
 #include "capture/dos/exec_program.hpp"
 #include "runtime/dos/dos_memory.hpp"
 #include "runtime/dos/start_up.hpp"
@@ -34,6 +37,8 @@
 // program's stack that much larger than the handler stack).
 extern "C" char __heap_end[];
 extern "C" char __stack_top[];
+// The capture buffer, laid over the start-up by the link (capture/dos/CMakeLists.txt).
+extern "C" char __start_up_buffer[];
 
 // interrupt_entry.S
 extern "C" void interrupt_entry();
@@ -73,6 +78,7 @@ constexpr uint16_t shell_paragraphs_needed = 1088;
 constexpr int16_t file_not_found = 2;
 constexpr int16_t path_not_found = 3;
 constexpr int16_t not_enough_memory = 8;
+constexpr int16_t bad_format = 11;
 
 // The stub of the hook in place, or null.
 entry_stub* installed_stub;
@@ -89,6 +95,7 @@ START_UP_CONST const char no_room_for_stack[] = "no room for the handler stack";
 START_UP_CONST const char no_memory_for_stub[] = "no memory for the entry stub";
 START_UP_CONST const char interpreter_name[] = "COMSPEC";
 START_UP_CONST const char tail_start[] = "/C ";
+START_UP_CONST const char program_extensions[][5] = {".COM", ".EXE"};
 
 START_UP_CODE [[noreturn]] void cannot_install(const char* reason) {
     fputs(cannot_install_hook, stdout);
@@ -140,23 +147,40 @@ void remove_interrupt_handler(int16_t vector) {
 
 namespace {
 
+// Whether the name at offset at of the environment ends in .COM or .EXE, in any case.
+START_UP_CODE bool names_a_program(uint16_t at) {
+    uint16_t environment = environment_segment();
+    uint16_t end = at;
+    while (end < environment_limit && far_byte(environment, end) != 0) ++end;
+    if (end - at < 4) return false;
+    for (const char* extension : program_extensions) {
+        uint16_t i = 0;
+        while (i < 4 && (far_byte(environment, uint16_t(end - 4 + i)) & 0xDF) == (extension[i] & 0xDF)) ++i;
+        if (i == 4) return true;
+    }
+    return false;
+}
+
 // Makes ready what the EXEC reads: 0, or the result of run_command when nothing can start.
 START_UP_CODE int16_t prepare_exec(const char* command) {
     if (largest_free_block() < shell_paragraphs_needed) return not_enough_memory;
-
-    // The tail goes where DOS put this program's own, which the start-up has read: the count,
-    // "/C " and the command, then a carriage return; a tail holds 126 characters.
-    size_t length = 3 + strlen(command);
-    if (length > 126) return -1;
-    volatile uint8_t* tail = dos_psp + psp_tail_length_at;
-    tail[0] = uint8_t(length);
-    for (size_t i = 0; i < length; ++i) tail[1 + i] = uint8_t(i < 3 ? tail_start[i] : command[i - 3]);
-    tail[1 + length] = '\r';
 
     // The name is exactly COMSPEC, in capitals; DOS reads the value where it stands.
     int32_t interpreter = environment_value_at(interpreter_name);
     if (interpreter < 0) return -1;
     interpreter_at = uint16_t(interpreter);
+    if (!names_a_program(interpreter_at)) return bad_format;
+
+    // The tail goes where DOS put this program's own, which the start-up has read: the count,
+    // the text, then a carriage return; a tail holds 126 characters. The nested shell is the
+    // interpreter with nothing to do; any other command is "/C " and the command.
+    bool shell = strcmp(command, nested_shell_command) == 0;
+    size_t length = shell ? 0 : 3 + strlen(command);
+    if (length > 126) return -1;
+    volatile uint8_t* tail = dos_psp + psp_tail_length_at;
+    tail[0] = uint8_t(length);
+    for (size_t i = 0; i < length; ++i) tail[1 + i] = uint8_t(i < 3 ? tail_start[i] : command[i - 3]);
+    tail[1 + length] = '\r';
 
     // Unopened file control blocks, with no drive and a blank name, for DOS to copy: one in the
     // prefix, where DOS put this program's own, serves as both.
@@ -173,7 +197,7 @@ int16_t run_command(const char* command) {
     if (refused != 0) return refused;
     // The start-up is done: from here on the capture buffer holds the text of the captures,
     // empty before the first, and only then does the hook take requests.
-    capture_buffer[0] = 0;
+    __start_up_buffer[0] = 0;
     asm volatile("" ::: "memory");
     if (installed_stub != nullptr) installed_stub->busy = 0;
     return int16_t(exec_program(environment_segment(), interpreter_at, &parameters));
@@ -183,5 +207,6 @@ const char* shell_failure(int16_t result) {
     if (result == -1) return "COMSPEC is not set";
     if (result == not_enough_memory) return "not enough memory";
     if (result == file_not_found || result == path_not_found) return "COMSPEC's program is missing";
+    if (result == bad_format) return "COMSPEC's program is no .COM or .EXE program";
     return "DOS cannot run COMSPEC's program";
 }

@@ -186,15 +186,13 @@ int16_t run_command(const char* command) {
     if (!interpreter) interpreter = shell_variable();
     if (!interpreter) interpreter = "/bin/sh";
 
+    // The nested shell is the interpreter itself, with no command, as on DOS.
     char* arguments[4] = {const_cast<char*>(interpreter), nullptr, nullptr, nullptr};
-    if (!unix_shell) {
-        arguments[1] = const_cast<char*>("/C");
+    if (strcmp(command, nested_shell_command) == 0) {
+        if (unix_shell && isatty(STDIN_FILENO)) arguments[1] = const_cast<char*>("-i");
+    } else {
+        arguments[1] = const_cast<char*>(unix_shell ? "-c" : "/C");
         arguments[2] = const_cast<char*>(command);
-    } else if (strcmp(command, nested_shell_command) != 0) {
-        arguments[1] = const_cast<char*>("-c");
-        arguments[2] = const_cast<char*>(command);
-    } else if (isatty(STDIN_FILENO)) {
-        arguments[1] = const_cast<char*>("-i");
     }
 
     int error = share_screen(failure, sizeof failure);

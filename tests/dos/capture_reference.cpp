@@ -15,6 +15,7 @@
 namespace {
 
 long reads = 0;
+capture_state state;
 
 void count_reads(const registers* asked) {
     if (asked->h.ah == 0x0D) ++reads;
@@ -33,16 +34,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     // The options and the name follow SCREEN as they follow the program's name on its command line.
-    const char* name = read_command_line(argc - 2, argv + 2);
+    const char* name = read_command_line(argc - 2, argv + 2, state.settings);
     cga_set_presenter(count_reads);
-    capture_picture();
+    capture_picture(state);
     cga_set_presenter(nullptr);
     FILE* file = fopen(name, "wb");
-    if (!file || fputs(opening_sequence, file) == EOF || fputs(capture_buffer, file) == EOF ||
+    if (!file || fputs(opening_sequence, file) == EOF || fputs(state.buffer, file) == EOF ||
         fputs(closing_sequence, file) == EOF || fclose(file) != 0) {
         fprintf(stderr, "capture_reference: cannot write %s\n", name);
         return 1;
     }
-    printf("%d %ld\n", int(capture_rows_kept), reads);
+    printf("%d %ld\n", int(state.result.rows_kept), reads);
     return 0;
 }

@@ -179,7 +179,7 @@ class Captures(unittest.TestCase):
             (Case(["P8.RLE"], ""), (EMPTY_PICTURE, 192), 0),
         ]
         # The free memory that the nested shell sees without RLEGRAB.COM in between.
-        alone = Case(["/C", "command"], program="NESTED.COM")
+        alone = Case([], program="NESTED.COM")
         existing = {"PF.RLE": b"an older and much longer file " * 200}
         result, seen = run_cases([case for case, _, _ in cases] + [alone], ["PF.RLE"],
                                  {"COMSPEC": NESTED, "ACTIONS": "6.3 P P", "LOG": "NF.TXT"})
@@ -288,6 +288,13 @@ class Ends(unittest.TestCase):
              no_shell.format("COMSPEC's program is missing"), False, older),
             (Case(["P6.RLE"], "4.1 P", runner=["/R", str(too_little)]), no_shell.format("not enough memory"),
              False, older),
+            # DOS would load a batch or text file as a .COM and run its bytes: refused. The name's
+            # case does not matter to DOS.
+            (Case(["P10.RLE"], "4.1 P", comspec="C:\\SHELL.BAT"),
+             no_shell.format("COMSPEC's program is no .COM or .EXE program"), False, older),
+            (Case(["P11.RLE"], "4.1 P", comspec="C:\\NESTED"),
+             no_shell.format("COMSPEC's program is no .COM or .EXE program"), False, older),
+            (Case(["P12.RLE"], "4.1 P", comspec="c:\\nested.com"), WRITTEN + KEPT.format(0), True, whole),
             # A shell that ran without a capture: the empty picture.
             (Case(["P7.RLE"], "", runner=["/R", str(enough)]), WRITTEN + KEPT.format(0), True, EMPTY_PICTURE),
             # The file goes to a floppy disk that DOS finds full before the picture is written: the
@@ -297,8 +304,9 @@ class Ends(unittest.TestCase):
             # DOS ends RLEGRAB.COM while its hook is in place, as on Ctrl-C or "Abort".
             (Case(["P9.RLE"], "4.1 P K"), KEPT.format(3), True, older),
         ]
-        existing = {f"P{index}.RLE": older for index in (3, 4, 5, 6, 9)}
-        result, seen = run_cases([case for case, _, _, _ in cases], [], None, files=existing,
+        existing = {f"P{index}.RLE": older for index in (3, 4, 5, 6, 9, 10, 11)}
+        result, seen = run_cases([case for case, _, _, _ in cases], [], None,
+                                 files={**existing, "SHELL.BAT": b"@echo off\r\nexit\r\n"},
                                  disks={"A": floppy({"P8.RLE": older}, room=room)})
         for (case, output, shell_ran, picture), (seen_output, log) in zip(cases, seen):
             with self.subTest(args=case.args, actions=case.actions, comspec=case.comspec, runner=case.runner):
@@ -314,7 +322,7 @@ class Ends(unittest.TestCase):
         self.assertEqual(on_floppy["P8.RLE"], older)
         # Nothing was left beside the files.
         self.assertEqual(sorted(name for name in result.files if name.endswith(".RLE") or "$" in name),
-                         sorted([*existing, "P7.RLE"]))
+                         sorted([*existing, "P7.RLE", "P12.RLE"]))
         # Run directly without a name: ERRORLEVEL 1 before any shell.
         self.assertEqual(result.stdout.decode(), "Bad file name!\r\n")
         self.assertEqual(result.status, 1)
@@ -379,11 +387,15 @@ class FileNames(unittest.TestCase):
 
 class UserAtTheKeyboard(unittest.TestCase):
     """As a user works: COMSPEC as DOSBox has it, a program typed at the nested shell's prompt,
-    then EXIT."""
+    then EXIT. The nested shell is COMSPEC's interpreter itself, whatever PATH holds and whatever
+    the current folder holds under the name COMMAND."""
 
     def test_a_capture_in_the_nested_command_interpreter(self):
-        with dosbox.Session("RLEGRAB", ["PIC.RLE"], stdin=None, display=True, files=programs(),
-                            env={"ACTIONS": "4.1 P", "LOG": "N.TXT"}, timeout=120) as session:
+        decoy = b"@echo off\r\necho decoy>DECOY.TXT\r\n"
+        with dosbox.Session("RLEGRAB", ["PIC.RLE"], stdin=None, display=True,
+                            files={**programs(), "COMMAND.BAT": decoy},
+                            env={"ACTIONS": "4.1 P", "LOG": "N.TXT", "PATH": "C:\\NOWHERE"},
+                            timeout=120) as session:
             session.screenshot()  # the window takes keys from now on
             session.type("NESTED")
             session.press("Return")
@@ -393,6 +405,7 @@ class UserAtTheKeyboard(unittest.TestCase):
         self.assertEqual(session.result.status, 0)
         self.assertTrue(session.result.stdout.endswith(WRITTEN.encode()), session.result.stdout)
         self.assertEqual(session.result.files["PIC.RLE"], reference(4, 1)[0])
+        self.assertNotIn("DECOY.TXT", session.result.files)
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,17 @@ namespace {
 
 const std::string G = hex_bytes("7E 20 7E 20 64 20");  // one background row
 
-std::string capture() {
-    capture_picture();
-    return std::string(capture_buffer, capture_cursor);
+// A capture state of its own for each test, with the default settings.
+std::unique_ptr<capture_state> new_state() {
+    auto state = std::make_unique<capture_state>();
+    state->settings = default_sampling;
+    forget_captures(*state);
+    return state;
+}
+
+std::string capture(capture_state& state) {
+    capture_picture(state);
+    return std::string(state.buffer, state.result.end);
 }
 
 // The body that a capture with the settings makes of the screen.
@@ -53,25 +62,27 @@ TEST(Capture, WorkedExamplesComeOutByteForByte) {
         {"row 191, column 255", {at(191, 255)}, repeated(G, 191) + hex_bytes("7E 20 7E 20 63 21"), 1159},
         {"row 191, column 161", {at(191, 161)}, repeated(G, 191) + runs({94, 0, 67, 1, 94, 0}), 1159},
     };
+    auto state = new_state();
     for (auto& c : cases) {
         cga_use_process_memory();
         set_video_mode(4);
         for (auto& p : c.pixels) plot_pixel(int16_t(p.row), int16_t(p.column), int16_t(p.colour));
-        std::string body = capture();
+        std::string body = capture(*state);
         EXPECT_EQ(body, c.body) << c.picture;
-        EXPECT_EQ(capture_buffer[body.size()], '\0') << c.picture;
+        EXPECT_EQ(state->buffer[body.size()], '\0') << c.picture;
         EXPECT_EQ(std::string(opening_sequence).size() + body.size() + std::string(closing_sequence).size(),
                   c.file_bytes)
             << c.picture;
-        EXPECT_EQ(capture_was_cut, 0);
-        EXPECT_EQ(capture_rows_kept, 192);
+        EXPECT_EQ(state->result.outcome, whole_picture);
+        EXPECT_EQ(state->result.rows_kept, 192);
     }
 }
 
 TEST(Capture, AnyColourButZeroIsSet) {
+    auto state = new_state();
     for (int colour = 1; colour <= 3; ++colour) {
         draw_screen(4, {at(0, 0, colour)});
-        EXPECT_EQ(capture(), hex_bytes("20 21 7E 20 7E 20 63 20") + repeated(G, 191)) << colour;
+        EXPECT_EQ(capture(*state), hex_bytes("20 21 7E 20 7E 20 63 20") + repeated(G, 191)) << colour;
     }
 }
 
@@ -117,13 +128,16 @@ TEST(Sampler, ReadsWhereTheSettingsPointAndWrapsInSixteenBits) {
 }
 
 TEST(Capture, EachCaptureReplacesTheLastEvenWhenShorter) {
+    auto state = new_state();
+    EXPECT_EQ(state->result.outcome, nothing_captured);
+    EXPECT_EQ(state->result.end, state->buffer);
     draw_screen(4, {at(0, 0), at(0, 2), at(0, 4), at(50, 7)});
-    std::string busy = capture();
+    std::string busy = capture(*state);
     draw_screen(4, {});
-    std::string blank = capture();
+    std::string blank = capture(*state);
     ASSERT_LT(blank.size(), busy.size());
     EXPECT_EQ(blank, repeated(G, 192));
-    EXPECT_EQ(std::string(capture_buffer), blank) << "the text ends at the second capture's NUL";
+    EXPECT_EQ(std::string(state->buffer), blank) << "the text ends at the second capture's NUL";
 }
 
 TEST(Capture, APictureTooLongForTheBufferIsCutAfterTheLastWholeRow) {
@@ -140,24 +154,25 @@ TEST(Capture, APictureTooLongForTheBufferIsCutAfterTheLastWholeRow) {
          [](int, int column) { return column % 2 == 0; },
          " " + std::string(256, '!') + repeated(std::string(256, '!'), 123) + " "},
     };
+    auto state = new_state();
     for (auto& c : cases) {
         cga_use_process_memory();
         set_video_mode(4);
         for (int row = 0; row < 192; ++row)
             for (int column = 0; column < 256; ++column)
                 if (c.set(row, column)) plot_pixel(int16_t(row + 5), int16_t(column + 32), 3);
-        std::memset(capture_buffer, 0x55, sizeof capture_buffer);
-        std::string body = capture();
+        std::memset(state->buffer, 0x55, sizeof state->buffer);
+        std::string body = capture(*state);
         EXPECT_EQ(body, c.kept) << c.pattern;
         EXPECT_EQ(body.size() % 2, 0u) << "whole pairs";
         EXPECT_LE(body.size(), size_t(capture_body_limit));
-        EXPECT_EQ(capture_buffer[body.size()], '\0');
-        EXPECT_EQ(capture_was_cut, 1);
-        EXPECT_EQ(capture_rows_kept, 124);
+        EXPECT_EQ(state->buffer[body.size()], '\0');
+        EXPECT_EQ(state->result.outcome, cut_picture);
+        EXPECT_EQ(state->result.rows_kept, 124);
     }
     // A later capture that fits is whole again.
     draw_screen(4, {});
-    EXPECT_EQ(capture(), repeated(G, 192));
-    EXPECT_EQ(capture_was_cut, 0);
-    EXPECT_EQ(capture_rows_kept, 192);
+    EXPECT_EQ(capture(*state), repeated(G, 192));
+    EXPECT_EQ(state->result.outcome, whole_picture);
+    EXPECT_EQ(state->result.rows_kept, 192);
 }

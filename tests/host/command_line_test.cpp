@@ -15,17 +15,14 @@ struct settings {
 };
 
 settings read(std::vector<std::string> words) {
-    column_scale = 1;
-    x_offset = 32;
-    y_offset = 5;
-    pair_rule = one_pixel;
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>("rlegrab"));
     for (std::string& word : words) argv.push_back(word.data());
     int argc = int(argv.size());
     // Nothing after the arguments: a missing argument must not be read from past the list.
-    const char* file = read_command_line(argc, argv.data());
-    return {column_scale, x_offset, y_offset, pair_rule, file};
+    sampling_settings s = {};
+    const char* file = read_command_line(argc, argv.data(), s);
+    return {s.column_scale, s.x_offset, s.y_offset, s.pair_rule, file};
 }
 
 }  // namespace

@@ -191,9 +191,10 @@ TEST_F(RunCommand, FindsTheInterpreterByItsExactNameAndPassesTheCommand) {
         {"comspec", dir / "interpreter", nested_shell_command, 0, "", ""},
         {"Comspec", dir / "interpreter", nested_shell_command, 0, "", ""},
         {"COMSPECX", dir / "interpreter", nested_shell_command, 0, "", ""},
-        {"COMSPEC", dir / "interpreter", nested_shell_command, 0, "/C\ncommand\n", ""},
-        // A POSIX shell gets a nested shell for nested_shell_command (interactive only on a
-        // terminal), and -c for others.
+        // The nested shell is the interpreter alone, POSIX shell or not (-i only on a terminal);
+        // another command goes with -c to a POSIX shell and with /C to anything else.
+        {"COMSPEC", dir / "interpreter", nested_shell_command, 0, "", ""},
+        {"COMSPEC", dir / "interpreter", "echo hello", 0, "/C\necho hello\n", ""},
         {"COMSPEC", dir / "bin/sh", nested_shell_command, 0, "", ""},
         {"COMSPEC", dir / "bin/sh", "echo hello", 0, "-c\necho hello\n", ""},
         {nullptr, "", "echo hello", 0, "-c\necho hello\n", ""},

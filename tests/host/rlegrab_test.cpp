@@ -86,7 +86,7 @@ std::string checkerboard_body(int* rows_kept) {
     for (int row = 0; row < 200; ++row)
         for (int column = row & 1; column < 320; column += 2) plot_pixel(int16_t(row), int16_t(column), 3);
     static char text[capture_buffer_size];
-    encoded_text encoded = encode_screen(sampling_settings{}, text, text + sizeof text);
+    encoded_text encoded = encode_screen(default_sampling, text, text + sizeof text);
     *rows_kept = encoded.rows_kept;
     return std::string(text, encoded.end);
 }
@@ -111,56 +111,56 @@ TEST(Rlegrab, WritesTheLastCaptureOfTheNestedShell) {
         std::string file;
         std::string record;  // the shell's arguments, then whether pic.rle was there and intact
     } cases[] = {
-        {"no capture", {"pic.rle"}, "", {}, written, stream_of(""), "/C\ncommand\nabsent\n"},
+        {"no capture", {"pic.rle"}, "", {}, written, stream_of(""), "absent\n"},
         {"one capture",
          {"pic.rle"},
          draw + " mode 4 pixel 5 32 3" + request,
          {},
          written,
          stream_of(corner_body),
-         "/C\ncommand\nabsent\n"},
+         "absent\n"},
         {"a blank screen",
          {"pic.rle"},
          draw + " mode 6" + request,
          {},
          written,
          stream_of(repeated(blank_row, 192)),
-         "/C\ncommand\nabsent\n"},
+         "absent\n"},
         {"the window moved by the options",
          {"-x", "0", "-y", "0", "pic.rle"},
          draw + " mode 4 pixel 0 0 1" + request,
          {},
          written,
          stream_of(corner_body),
-         "/C\ncommand\nabsent\n"},
+         "absent\n"},
         {"two captures: the second alone, shorter and not cut",
          {"pic.rle"},
          draw + " mode 4 checkerboard" + request + " mode 4 pixel 5 32 2" + request,
          {},
          written,
          stream_of(corner_body),
-         "/C\ncommand\nabsent\n"},
+         "absent\n"},
         {"a cut capture",
          {"pic.rle"},
          draw + " mode 4 checkerboard" + request,
          {},
          cut_line + written,
          stream_of(detailed),
-         "/C\ncommand\nabsent\n"},
+         "absent\n"},
         {"an existing file, kept until the shell ends, then written anew",
          {"pic.rle"},
          "",
          std::string(5000, 'x'),
          written,
          stream_of(""),
-         "/C\ncommand\nintact\n"},
+         "intact\n"},
         {"a name that turns bad in the shell",
          {"pic.rle"},
          draw + " mode 4" + request + "\nmkdir pic.rle",
          {},
          "Writing file now....Bad file name!\n",
          "<no file>",
-         "/C\ncommand\nabsent\n"},
+         "absent\n"},
     };
     for (auto& c : cases) {
         temp_dir dir;

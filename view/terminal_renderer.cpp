@@ -9,25 +9,16 @@
 #include <initializer_list>
 #include <vector>
 
+#include "view/pixel_pictures.hpp"
+
 namespace {
 
-// The view's palette, 0xRRGGBB by colour number: the adapter's bright colours, with colour 3
-// white in both four-colour modes, and white on black in mode 6.
-constexpr uint32_t mode_4_colours[4] = {0x000000, 0x55FFFF, 0xFF55FF, 0xFFFFFF};
-constexpr uint32_t mode_5_colours[4] = {0x000000, 0x55FFFF, 0xFF5555, 0xFFFFFF};
-constexpr uint32_t mode_6_colours[2] = {0x000000, 0xFFFFFF};
-
-uint8_t pixels[frame_pixels_room];
-uint8_t colour_numbers[640 * 200];
+uint8_t pixels[frame_most_width * frame_most_height * 4];
 
 // Frames larger than any terminal shows (sizes that a program can set on a pseudo-terminal) are
 // not drawn: they would take more memory and time than a picture is worth.
 constexpr long most_cells = 1L << 21;
 constexpr long most_pixels = 1L << 25;
-
-const uint32_t* palette_of(uint8_t mode) {
-    return mode == 4 ? mode_4_colours : mode == 5 ? mode_5_colours : mode_6_colours;
-}
 
 // The value of a variable in the environment; nullptr when it is not there.
 const char* value_of(char** environment, const char* name) {
@@ -183,10 +174,9 @@ std::string pens_sequence(const terminal_renderer& renderer, uint32_t foreground
 // as background, and a cell all of ink as a space on ink where the terminal has colours. Written
 // here, cell by cell: libchafa would first match its symbols to a drawing, thousands of times
 // the work.
-std::string print_two_colours(const terminal_renderer& renderer, const cga_state* state, frame_size frame,
+std::string print_two_colours(const terminal_renderer& renderer, const screen_frame& screen, frame_size frame,
                               const uint8_t* patterns, two_colour_frame colours) {
-    const uint32_t* palette = palette_of(state->mode);
-    uint32_t ink = palette[colours.ink], paper = palette[colours.paper];
+    uint32_t ink = screen.palette[colours.ink], paper = screen.palette[colours.paper];
     bool colourless = renderer.graphics.colours == terminal_colours::none;
     // The pens of the two colours: libchafa's choice, as its canvas of one cell makes it.
     ChafaCanvasConfig* config = chafa_canvas_config_new();
@@ -263,33 +253,6 @@ std::string chafa_picture(const terminal_renderer& renderer, frame_size frame, i
     return text;
 }
 
-// The picture in the kitty graphics protocol, shown over the frame's cells: its 32-bit pixels in
-// base64, in pieces of at most 4096 characters, each but the last marked m=1.
-std::string kitty_picture(const uint8_t* rgba, int width, int height, frame_size frame) {
-    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    char control[96];
-    snprintf(control, sizeof control, "\033_Ga=T,f=32,s=%d,v=%d,c=%d,r=%d,m=1\033\\", width, height,
-             frame.columns, frame.rows);
-    std::string text = control;
-    size_t size = size_t(width) * size_t(height) * 4;
-    constexpr size_t piece = 3072;  // bytes: 4096 characters of base64
-    for (size_t start = 0; start < size; start += piece) {
-        size_t end = start + piece < size ? start + piece : size;
-        text += end < size ? "\033_Gm=1;" : "\033_Gm=0;";
-        for (size_t i = start; i < end; i += 3) {
-            uint32_t bits = uint32_t(rgba[i]) << 16;
-            if (i + 1 < end) bits |= uint32_t(rgba[i + 1]) << 8;
-            if (i + 2 < end) bits |= rgba[i + 2];
-            text += digits[bits >> 18 & 63];
-            text += digits[bits >> 12 & 63];
-            text += i + 1 < end ? digits[bits >> 6 & 63] : '=';
-            text += i + 2 < end ? digits[bits & 63] : '=';
-        }
-        text += "\033\\";
-    }
-    return text;
-}
-
 }  // namespace
 
 terminal_graphics detect_terminal_graphics(char** environment) {
@@ -350,40 +313,15 @@ frame_size fit_frame(int terminal_columns, int terminal_rows, int cell_width, in
     return {columns, rows};
 }
 
-bool frame_pixels(const cga_state* state, uint8_t* rgba, int* width, int* height) {
-    int columns = cga_raster_width(state->mode);
-    if (columns == 0) return false;
-    const uint32_t* colours = palette_of(state->mode);
-    for (int row = 0; row < cga_raster_height; ++row) {
-        for (int column = 0; column < columns; ++column) {
-            uint32_t colour = colours[cga_pixel(state, uint16_t(row), uint16_t(column))];
-            uint8_t* pixel = rgba + 4 * (row * columns + column);
-            pixel[0] = uint8_t(colour >> 16);
-            pixel[1] = uint8_t(colour >> 8);
-            pixel[2] = uint8_t(colour);
-            pixel[3] = 255;
-        }
-    }
-    *width = columns;
-    *height = cga_raster_height;
-    return true;
-}
-
-bool two_colour_cells(const cga_state* state, frame_size frame, cell_shapes shapes, uint8_t* patterns,
+bool two_colour_cells(const screen_frame& screen, frame_size frame, cell_shapes shapes, uint8_t* patterns,
                       two_colour_frame* colours) {
-    int width = cga_raster_width(state->mode);
-    if (width == 0 || frame.columns < 1 || frame.rows < 1) return false;
-    int height = cga_raster_height;
-    long count[4] = {};
-    for (int row = 0; row < height; ++row) {
-        for (int column = 0; column < width; ++column) {
-            uint8_t colour = cga_pixel(state, uint16_t(row), uint16_t(column));
-            colour_numbers[row * width + column] = colour;
-            ++count[colour];
-        }
-    }
-    int present[4], found = 0;
-    for (int colour = 0; colour < 4; ++colour)
+    int width = screen.width, height = screen.height;
+    if (frame.columns < 1 || frame.rows < 1) return false;
+    const uint8_t* colour_numbers = screen.colours;
+    long count[frame_most_colours] = {};
+    for (long i = 0; i < long(width) * height; ++i) ++count[colour_numbers[i]];
+    int present[3] = {}, found = 0;
+    for (int colour = 0; colour < screen.palette_size && found < 3; ++colour)
         if (count[colour] > 0) present[found++] = colour;
     if (found > 2) return false;
     bool has_ink = found == 2;
@@ -440,38 +378,33 @@ uint32_t cell_symbol(cell_shapes shapes, unsigned pattern) {
     }
 }
 
-std::string render_frame(const terminal_renderer& renderer, const cga_state* state, frame_size frame,
+std::string render_frame(const terminal_renderer& renderer, const screen_frame& screen, frame_size frame,
                          int cell_width, int cell_height) {
     picture_protocol protocol = renderer.graphics.protocol;
     if (long(frame.columns) * frame.rows > most_cells) return {};
     if (protocol == picture_protocol::symbols) {
         std::vector<uint8_t> patterns(size_t(frame.columns) * size_t(frame.rows));
         two_colour_frame colours;
-        if (two_colour_cells(state, frame, renderer.graphics.shapes, patterns.data(), &colours))
-            return print_two_colours(renderer, state, frame, patterns.data(), colours);
+        if (two_colour_cells(screen, frame, renderer.graphics.shapes, patterns.data(), &colours))
+            return print_two_colours(renderer, screen, frame, patterns.data(), colours);
+        for (long i = 0; i < long(screen.width) * screen.height; ++i) {
+            uint32_t colour = screen.palette[screen.colours[i]];
+            uint8_t* pixel = pixels + 4 * i;
+            pixel[0] = uint8_t(colour >> 16);
+            pixel[1] = uint8_t(colour >> 8);
+            pixel[2] = uint8_t(colour);
+            pixel[3] = 255;
+        }
+        return chafa_picture(renderer, frame, cell_width, cell_height, pixels, screen.width, screen.height);
     }
-    int width, height;
-    if (!frame_pixels(state, pixels, &width, &height)) {
-        width = 320;
-        height = 200;
-        for (int i = 0; i < width * height; ++i) memcpy(pixels + 4 * i, "\0\0\0\xff", 4);
-    }
-    if (protocol == picture_protocol::symbols)
-        return chafa_picture(renderer, frame, cell_width, cell_height, pixels, width, height);
     // In pixels: the picture at the size that the terminal shows it, each pixel the frame's pixel
-    // under it. libchafa's own scaling would blend neighbouring pixels into colours between them,
-    // and it leaves every 128th column of a kitty picture a little transparent.
+    // under it. A terminal's own scaling would blend neighbouring pixels into colours between them.
     int sent_width = frame.columns * cell_width, sent_height = frame.rows * cell_height;
     if (protocol == picture_protocol::sixels) sent_height -= sent_height % 6;  // whole bands of sixels
-    if (long(sent_width) * sent_height > most_pixels) return {};
-    std::vector<uint8_t> sent(size_t(sent_width) * size_t(sent_height) * 4);
-    for (int row = 0; row < sent_height; ++row) {
-        const uint8_t* source = pixels + size_t(row * height / sent_height) * size_t(width) * 4;
-        for (int column = 0; column < sent_width; ++column)
-            memcpy(&sent[(size_t(row) * size_t(sent_width) + size_t(column)) * 4],
-                   source + size_t(column * width / sent_width) * 4, 4);
-    }
-    if (protocol == picture_protocol::kitty)
-        return kitty_picture(sent.data(), sent_width, sent_height, frame);
-    return chafa_picture(renderer, frame, cell_width, cell_height, sent.data(), sent_width, sent_height);
+    if (sent_width < 1 || sent_height < 1 || long(sent_width) * sent_height > most_pixels) return {};
+    if (protocol == picture_protocol::sixels) return sixel_picture(screen, sent_width, sent_height);
+    std::string png;
+    if (!png_picture(screen, sent_width, sent_height, &png)) return {};
+    if (protocol == picture_protocol::kitty) return kitty_picture(png, frame.columns, frame.rows);
+    return iterm2_picture(png, frame.columns, frame.rows);
 }

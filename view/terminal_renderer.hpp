@@ -1,13 +1,14 @@
 // The frame of the model screen as a terminal's control sequences: what the terminal can draw
-// with, the frame's size in character cells, its colours and the sequences themselves, most of
-// them libchafa's. Nothing here touches a terminal; terminal_session.hpp shows what this draws.
+// with (as libchafa's terminal database knows it), the frame's size in character cells, its
+// colours and the sequences themselves. Nothing here touches a terminal; terminal_session.hpp
+// shows what this draws.
 #pragma once
 
 #include <stdint.h>
 
 #include <string>
 
-#include "bios/host/cga_model.hpp"
+#include "view/screen_frame.hpp"
 
 typedef struct ChafaTermInfo ChafaTermInfo;
 
@@ -54,23 +55,17 @@ struct frame_size {
 };
 frame_size fit_frame(int terminal_columns, int terminal_rows, int cell_width, int cell_height);
 
-// The pixels of the screen in the view's palette, four bytes (red, green, blue, 255) a pixel, row
-// by row, in an area of at least frame_pixels_room bytes; the size is stored in width and height.
-// False, with nothing stored, in a text mode.
-constexpr int frame_pixels_room = 640 * 200 * 4;
-bool frame_pixels(const cga_state* state, uint8_t* rgba, int* width, int* height);
-
 // A frame that holds at most two colours, in symbols: the ink is the less common colour (on a
 // tie the higher colour number), the paper the other, and each part of a cell shows ink when a
 // pixel of ink is centred in it, or, for a part smaller than a pixel, lies under its centre. So
 // no line, dot or pattern of ink is lost, and only the two colours are ever shown. patterns
 // gets a byte a cell, row by row, whose bits are the cell's parts that show ink, row by row from
 // the top left (sextants: bits 0 and 1 the top row, 4 and 5 the bottom one). False when the frame
-// holds three colours or more, or in a text mode.
+// holds three colours or more.
 struct two_colour_frame {
     uint8_t ink, paper;  // colour numbers
 };
-bool two_colour_cells(const cga_state* state, frame_size frame, cell_shapes shapes, uint8_t* patterns,
+bool two_colour_cells(const screen_frame& screen, frame_size frame, cell_shapes shapes, uint8_t* patterns,
                       two_colour_frame* colours);
 
 // The character whose foreground covers a cell's parts as the pattern has them; for whole cells
@@ -78,11 +73,11 @@ bool two_colour_cells(const cga_state* state, frame_size frame, cell_shapes shap
 uint32_t cell_symbol(cell_shapes shapes, unsigned pattern);
 
 // The screen as the sequences that draw it in a frame of the given size from the cursor's place,
-// for cells of cell_width x cell_height pixels; empty when libchafa makes nothing of it. In
-// symbols, a frame of at most two colours is drawn as two_colour_cells has it, one of more
-// colours by libchafa in the palette's colours. A text mode (another program's, on a shared
-// screen) draws a black frame. Nothing is drawn of a frame of more than 2,097,152 cells or, in
-// pixels, 33,554,432 pixels: no terminal shows that much. Not for two threads at once: the pixels
-// are worked on in static areas.
-std::string render_frame(const terminal_renderer& renderer, const cga_state* state, frame_size frame,
+// for cells of cell_width x cell_height pixels; empty when nothing can be made of it. In symbols,
+// a frame of at most two colours is drawn as two_colour_cells has it, one of more colours by
+// libchafa in the palette's colours. In pixels the picture is sent at the size that the terminal
+// shows it, as pixel_pictures.hpp makes it: sixels, or for kitty and iTerm2 a PNG image. Nothing
+// is drawn of a frame of more than 2,097,152 cells or, in pixels, 33,554,432 pixels: no terminal
+// shows that much. Not for two threads at once: the pixels are worked on in static areas.
+std::string render_frame(const terminal_renderer& renderer, const screen_frame& screen, frame_size frame,
                          int cell_width, int cell_height);

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "bios/host/cga_model.hpp"
+#include "view/screen_frame.hpp"
 #include "view/terminal_renderer.hpp"
 
 extern char** environ;
@@ -37,7 +38,11 @@ constexpr char show_cursor[] = "\033[?25h";
 constexpr int usual_cell_width = 10;
 constexpr int usual_cell_height = 20;
 
+// The view thread looks at the screen this often. It draws a changed screen once the changes
+// have paused for a whole look, so that a picture drawn pixel by pixel is sent once, when it is
+// done; or, while they go on, once it has waited longest_wait since the last drawing.
 constexpr long watch_interval_ns = 40'000'000;
+constexpr long longest_wait_ns = 250'000'000;
 constexpr int text_line_room = 256;
 
 // The signals that the view thread takes while the frame is shown, where they have their default
@@ -64,7 +69,11 @@ struct terminal_session {
     bool shown = false;   // the alternate screen is on
     bool broken = false;  // the terminal has stopped taking output: draw no more
     cga_state drawn{};    // the screen as it was last drawn
-    int drawn_columns = 0, drawn_rows = 0;
+    bool picture_shown = false;  // the terminal shows the picture of drawn
+    int drawn_columns = 0, drawn_rows = 0, drawn_cell_width = 0, drawn_cell_height = 0;
+    uint32_t changes_seen = 0;  // the screen's changes count when the view thread last looked
+    long changed_at = 0;        // when it last saw the count move, in ns of CLOCK_MONOTONIC
+    long drawn_at = 0;          // when the terminal was last drawn on
     int text_row = 0;                  // of the terminal, from 0: the line below the frame
     int text_column = 0;               // the cursor's column, where the text line's text starts
     char text_line[text_line_room]{};  // what the program wrote there since
@@ -113,45 +122,109 @@ void terminal_size(int* columns, int* rows, int* cell_width, int* cell_height) {
     }
 }
 
-// Draws the frame at the top. A whole drawing (and any drawing after the terminal's size has
-// changed) clears the terminal first and writes the text line again below the frame, leaving the
-// cursor after its text; otherwise the cursor and the text line stay as they are. Lock held.
-void draw(bool whole) {
+long monotonic_ns() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return long(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+bool same_screen(const cga_state* a, const cga_state* b) {
+    return a->mode == b->mode && memcmp(a->memory, b->memory, sizeof a->memory) == 0;
+}
+
+// The terminal's size and the frame's room in it, remembered as what is drawn for. True when it
+// differs from the size drawn for before. Lock held.
+bool measure_terminal(frame_size* frame) {
     terminal_session& s = session;
-    if (s.broken) return;
     int columns, rows, cell_width, cell_height;
     terminal_size(&columns, &rows, &cell_width, &cell_height);
-    if (columns != s.drawn_columns || rows != s.drawn_rows) whole = true;
-    frame_size frame = fit_frame(columns, rows, cell_width, cell_height);
-    memcpy(&s.drawn, cga_screen(), sizeof s.drawn);
-    std::string picture;
-    if (frame.columns > 0) picture = render_frame(s.renderer, &s.drawn, frame, cell_width, cell_height);
-    s.text_row = frame.rows < rows ? frame.rows : rows - 1;
+    bool changed = columns != s.drawn_columns || rows != s.drawn_rows || cell_width != s.drawn_cell_width ||
+                   cell_height != s.drawn_cell_height;
+    *frame = fit_frame(columns, rows, cell_width, cell_height);
+    s.text_row = frame->rows < rows ? frame->rows : rows - 1;
     s.drawn_columns = columns;
     s.drawn_rows = rows;
+    s.drawn_cell_width = cell_width;
+    s.drawn_cell_height = cell_height;
+    return changed;
+}
+
+// The terminal cleared, and the text line written again below the frame's room, leaving the
+// cursor after its text. Lock held.
+bool clear_terminal() {
+    terminal_session& s = session;
+    char position[32];
+    snprintf(position, sizeof position, "\033[%d;%dH", s.text_row + 1,
+             (s.text_column < s.drawn_columns ? s.text_column : s.drawn_columns - 1) + 1);
+    bool written = true;
+    if (s.renderer.graphics.protocol == picture_protocol::kitty) written = write_text(kitty_delete_pictures);
+    return written && write_text("\033[H\033[2J") && write_text(position) &&
+           write_to_terminal(s.text_line, size_t(s.text_length));
+}
+
+// Draws the frame at the top, unless the terminal shows that picture at that size already (or
+// `again`, after the terminal was given back and shows nothing of it). A drawing after the
+// terminal's size has changed clears the terminal first and writes the text line again; otherwise
+// the cursor and the text line stay as they are. Lock held.
+void draw(bool again) {
+    terminal_session& s = session;
+    if (s.broken) return;
+    frame_size frame;
+    bool resized = measure_terminal(&frame);
+    if (!again && !resized && s.picture_shown && same_screen(cga_screen(), &s.drawn)) return;
+    memcpy(&s.drawn, cga_screen(), sizeof s.drawn);
+    std::string picture;
+    if (frame.columns > 0)
+        picture = render_frame(s.renderer, frame_of(&s.drawn), frame, s.drawn_cell_width, s.drawn_cell_height);
 
     bool written = write_text(hide_cursor);
-    if (written && s.renderer.graphics.protocol == picture_protocol::kitty)
-        written = write_text(kitty_delete_pictures);
-    if (written) written = write_text(whole ? "\033[H\033[2J" : "\0337\033[H");
-    if (written) written = write_to_terminal(picture.data(), picture.size());
-    if (whole) {
-        char position[32];
-        snprintf(position, sizeof position, "\033[%d;%dH", s.text_row + 1,
-                 (s.text_column < columns ? s.text_column : columns - 1) + 1);
-        if (written) written = write_text(position) && write_to_terminal(s.text_line, size_t(s.text_length));
-    } else if (written) {
-        written = write_text("\0338");
+    if (resized || again) {
+        if (written) written = clear_terminal();
+        if (written) written = write_text("\0337\033[H");
+    } else {
+        if (written && s.renderer.graphics.protocol == picture_protocol::kitty)
+            written = write_text(kitty_delete_pictures);
+        if (written) written = write_text("\0337\033[H");
     }
+    if (written) written = write_to_terminal(picture.data(), picture.size());
+    if (written) written = write_text("\0338");
     if (written) written = write_text(show_cursor);
     if (!written) s.broken = true;
+    s.picture_shown = written;
+    s.drawn_at = monotonic_ns();
+}
+
+// After a graphics mode set: the terminal cleared for the frame, whose picture is drawn once the
+// program has drawn it (at its next cursor set, or when its changes pause). Lock held.
+void make_room_for_frame() {
+    terminal_session& s = session;
+    if (s.broken) return;
+    frame_size frame;
+    measure_terminal(&frame);
+    if (!(write_text(hide_cursor) && clear_terminal() && write_text(show_cursor))) s.broken = true;
+    s.picture_shown = false;
+    s.changes_seen = cga_screen()->changes;
+    s.changed_at = s.drawn_at = monotonic_ns();
 }
 
 bool frame_is_stale() {
     const cga_state* now = cga_screen();
     const cga_state& drawn = session.drawn;
-    return now->changes != drawn.changes &&
-           (now->mode != drawn.mode || memcmp(now->memory, drawn.memory, sizeof drawn.memory) != 0);
+    return !session.picture_shown || (now->changes != drawn.changes && !same_screen(now, &drawn));
+}
+
+// A look of the view thread: the frame drawn when the screen has changed and its changes have
+// paused, or have gone on for longest_wait. Lock held.
+void look_at_screen() {
+    terminal_session& s = session;
+    long now = monotonic_ns();
+    uint32_t changes = cga_screen()->changes;
+    if (changes != s.changes_seen) {
+        s.changes_seen = changes;
+        s.changed_at = now;
+    }
+    bool paused = now - s.changed_at >= watch_interval_ns * 3 / 4;
+    if (frame_is_stale() && (paused || now - s.drawn_at >= longest_wait_ns)) draw(false);
 }
 
 void place_cursor_on_text_line() {
@@ -223,8 +296,9 @@ void* watch(void*) {
         int signal_number = sigtimedwait(&waited, &info, &interval);
         if (s.stopping) return nullptr;
         if (signal_number == SIGWINCH) {
+            // A new size, or the same again (some terminals and multiplexers repeat it).
             pthread_mutex_lock(&s.lock);
-            if (s.shown) draw(true);
+            if (s.shown) draw(false);
             pthread_mutex_unlock(&s.lock);
         } else if (signal_number == SIGTSTP) {
             stop_for_job_control();
@@ -232,7 +306,7 @@ void* watch(void*) {
             end_by(signal_number);
         } else if (errno == EAGAIN) {
             pthread_mutex_lock(&s.lock);
-            if (s.shown && frame_is_stale()) draw(false);
+            if (s.shown) look_at_screen();
             pthread_mutex_unlock(&s.lock);
         }
     }
@@ -287,7 +361,7 @@ bool begin_session() {
     pthread_mutex_lock(&s.lock);
     s.broken = !write_text(enter_alternate_screen);
     s.shown = true;
-    s.drawn_columns = s.drawn_rows = 0;
+    s.drawn_columns = s.drawn_rows = s.drawn_cell_width = s.drawn_cell_height = 0;
     pthread_mutex_unlock(&s.lock);
     if (!s.exit_hook_set) s.exit_hook_set = atexit(end_at_exit) == 0;
     s.active = true;
@@ -326,7 +400,7 @@ void enter_graphics_mode() {
     pthread_mutex_lock(&session.lock);
     session.text_column = 0;
     session.text_length = 0;
-    draw(true);
+    make_room_for_frame();
     pthread_mutex_unlock(&session.lock);
 }
 

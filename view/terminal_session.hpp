@@ -12,14 +12,17 @@
 //
 // The view hooks in behind int86 (cga_set_presenter): the model answers every call, and then the
 // view acts on the calls that change what a terminal must show before the program goes on.
-// - A graphics mode set enters the alternate screen (the first time) and draws the frame.
-// - A cursor set draws the frame when it has changed since it was last drawn, and puts the
+// - A graphics mode set enters the alternate screen (the first time) and clears it for the frame.
+// - A cursor set draws the frame when the terminal does not show it as it is now, and puts the
 //   terminal's cursor on the text line at the cursor's column, so that the program's next text
 //   lands there.
 // - Pixel writes draw nothing: a view thread looks at the screen's changes count every 40 ms and
-//   draws the frame again when the memory differs from what it drew, so many writes make one
-//   drawing, and so does a change made by another program on a shared screen file. The same
-//   thread redraws the whole terminal when the window size changes.
+//   draws the frame when the memory differs from what it drew and the changes have paused for a
+//   look (or have gone on for 250 ms since the last drawing), so many writes make one drawing,
+//   and so does a change made by another program on a shared screen file. The same thread
+//   redraws the whole terminal when the window's size has changed.
+// So the terminal gets each picture once: never the same picture at the same size twice, except
+// after Ctrl-Z, when the terminal shows it no more.
 // - A text mode set leaves the alternate screen.
 //
 // While the frame is shown:

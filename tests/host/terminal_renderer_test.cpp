@@ -105,7 +105,6 @@ TEST(TerminalView, TheFrameFitsAboveTwoFreeLinesAtFourToThree) {
 }
 
 TEST(TerminalView, ColoursAndPlacesThePixelsOfEachGraphicsMode) {
-    static uint8_t rgba[frame_pixels_room];
     struct {
         int mode, row, column, colour;
         uint32_t rgb;
@@ -117,22 +116,21 @@ TEST(TerminalView, ColoursAndPlacesThePixelsOfEachGraphicsMode) {
     };
     for (auto c : cases) {
         draw_screen(c.mode, {{c.row, c.column, c.colour}});
-        int width = 0, height = 0;
-        ASSERT_TRUE(frame_pixels(cga_screen(), rgba, &width, &height)) << c.mode;
-        EXPECT_EQ(width, c.width);
-        EXPECT_EQ(height, 200);
-        const uint8_t* pixel = rgba + 4 * (c.row * width + c.column);
-        uint32_t rgb = uint32_t(pixel[0]) << 16 | uint32_t(pixel[1]) << 8 | pixel[2];
-        EXPECT_EQ(rgb, c.rgb) << "mode " << c.mode << " colour " << c.colour;
-        EXPECT_EQ(pixel[3], 255);
+        screen_frame frame = frame_of(cga_screen());
+        EXPECT_EQ(frame.width, c.width);
+        EXPECT_EQ(frame.height, 200);
+        uint8_t colour = frame.colours[c.row * frame.width + c.column];
+        ASSERT_LT(colour, frame.palette_size);
+        EXPECT_EQ(frame.palette[colour], c.rgb) << "mode " << c.mode << " colour " << c.colour;
         // The pixel beside it is background.
-        const uint8_t* beside = rgba + 4 * (c.row * width + (c.column == 0 ? 1 : c.column - 1));
-        EXPECT_EQ(beside[0] | beside[1] | beside[2], 0) << "mode " << c.mode;
+        uint8_t beside = frame.colours[c.row * frame.width + (c.column == 0 ? 1 : c.column - 1)];
+        EXPECT_EQ(frame.palette[beside], 0u) << "mode " << c.mode;
     }
+    // A text mode (another program's, on a shared screen) shows a black frame.
     set_video_mode(2);
-    int width = -1, height = -1;
-    EXPECT_FALSE(frame_pixels(cga_screen(), rgba, &width, &height));
-    EXPECT_EQ(width, -1);
+    screen_frame frame = frame_of(cga_screen());
+    EXPECT_EQ(frame.width * frame.height, 320 * 200);
+    for (int i = 0; i < frame.width * frame.height; ++i) ASSERT_EQ(frame.palette[frame.colours[i]], 0u) << i;
 }
 
 namespace {
@@ -176,7 +174,7 @@ TEST(TerminalView, ATwoColourFrameShowsEveryPixelOfInkWhereItIs) {
                 draw_screen(c.mode, {{row, column, colour}});
                 std::vector<uint8_t> patterns(size_t(c.frame.columns * c.frame.rows), 0xEE);
                 two_colour_frame colours{9, 9};
-                ASSERT_TRUE(two_colour_cells(cga_screen(), c.frame, c.shapes, patterns.data(), &colours))
+                ASSERT_TRUE(two_colour_cells(frame_of(cga_screen()), c.frame, c.shapes, patterns.data(), &colours))
                     << label;
                 EXPECT_EQ(colours.ink, colour) << label;
                 EXPECT_EQ(colours.paper, 0) << label;
@@ -222,7 +220,7 @@ TEST(TerminalView, TheInkIsTheLessCommonColourAndAFrameOfMoreColoursIsNotTwoColo
             plot_pixel(int16_t(dot.row), int16_t(dot.column), int16_t(dot.colour));
         std::vector<uint8_t> patterns(size_t(frame.columns * frame.rows));
         two_colour_frame colours{9, 9};
-        ASSERT_EQ(two_colour_cells(cga_screen(), frame, cell_shapes::quadrants, patterns.data(), &colours),
+        ASSERT_EQ(two_colour_cells(frame_of(cga_screen()), frame, cell_shapes::quadrants, patterns.data(), &colours),
                   c.two_colour)
             << c.label;
         if (!c.two_colour) continue;
@@ -238,12 +236,9 @@ TEST(TerminalView, TheInkIsTheLessCommonColourAndAFrameOfMoreColoursIsNotTwoColo
             plot_pixel(int16_t(row), int16_t(column), column < 160 ? 1 : 2);
     std::vector<uint8_t> patterns(size_t(frame.columns * frame.rows));
     two_colour_frame colours{9, 9};
-    ASSERT_TRUE(two_colour_cells(cga_screen(), frame, cell_shapes::quadrants, patterns.data(), &colours));
+    ASSERT_TRUE(two_colour_cells(frame_of(cga_screen()), frame, cell_shapes::quadrants, patterns.data(), &colours));
     EXPECT_EQ(colours.ink, 2);
     EXPECT_EQ(colours.paper, 1);
-    // A text mode has no frame of its own.
-    set_video_mode(2);
-    EXPECT_FALSE(two_colour_cells(cga_screen(), frame, cell_shapes::quadrants, patterns.data(), &colours));
 }
 
 TEST(TerminalView, EachPatternOfACellHasItsOwnSymbol) {
@@ -286,7 +281,7 @@ TEST(TerminalView, PartsSmallerThanAPixelShowThePixelUnderThem) {
     frame_size frame{300, 150};
     std::vector<uint8_t> patterns(size_t(frame.columns * frame.rows));
     two_colour_frame colours;
-    ASSERT_TRUE(two_colour_cells(cga_screen(), frame, cell_shapes::sextants, patterns.data(), &colours));
+    ASSERT_TRUE(two_colour_cells(frame_of(cga_screen()), frame, cell_shapes::sextants, patterns.data(), &colours));
     int inside = 0, inked_inside = 0, inked_outside = 0;
     for (auto [across, down] : inked_parts(patterns, frame, 2, 3)) {
         double column = (across + 0.5) * 320 / 600, row = (down + 0.5) * 200 / 450;
@@ -318,7 +313,7 @@ TEST(TerminalView, AFrameLargerThanAnyTerminalIsNotDrawn) {
     };
     for (auto c : cases) {
         terminal_renderer renderer = make_terminal_renderer(environment, c.choice);
-        EXPECT_EQ(!render_frame(renderer, cga_screen(), c.frame, c.cell_width, c.cell_height).empty(),
+        EXPECT_EQ(!render_frame(renderer, frame_of(cga_screen()), c.frame, c.cell_width, c.cell_height).empty(),
                   c.drawn)
             << c.frame.columns << "x" << c.frame.rows;
         chafa_term_info_unref(renderer.sequences);

@@ -4,7 +4,10 @@ sequences that no terminal keeps on its screen (pictures in sixel, kitty or iTer
     written, status = raw_terminal.run([program, file], {"TERM": "xterm"}, answer=b"\\n")
 
 The program gets exactly the environment given. When answer is set, it is typed once the program
-has written "Press return: "; every wait has a time limit.
+has written "Press return: ", after at_prompt(controller, pid, wait_for) has returned when that
+is given: it may resize the terminal (TIOCSWINSZ on controller), signal the program, and wait for
+what it writes (wait_for(condition) reads until condition(everything written) holds). Every wait
+has a time limit.
 """
 
 import fcntl
@@ -21,7 +24,7 @@ from waiting import WAIT_SECONDS
 PROMPT = b"Press return: "
 
 
-def run(command, environment, columns=80, rows=24, answer=b"\n"):
+def run(command, environment, columns=80, rows=24, answer=b"\n", at_prompt=None):
     """What the program wrote (standard output and standard error, as on a terminal) and its exit
     status."""
     controller, terminal = pty.openpty()
@@ -32,10 +35,11 @@ def run(command, environment, columns=80, rows=24, answer=b"\n"):
     finally:
         os.close(terminal)
     written = bytearray()
-    answered = answer is None
     deadline = time.monotonic() + WAIT_SECONDS
-    try:
-        while True:
+
+    def read_until(condition):
+        """Reads until condition(written) holds; False when the program has ended before."""
+        while not condition(written):
             remaining = deadline - time.monotonic()
             ready, _, _ = select.select([controller], [], [], max(0.0, remaining))
             if not ready:
@@ -44,13 +48,23 @@ def run(command, environment, columns=80, rows=24, answer=b"\n"):
             try:
                 data = os.read(controller, 65536)
             except OSError:  # the program has ended and the terminal is closed
-                break
+                return False
             if not data:
-                break
+                return False
             written.extend(data)
-            if not answered and PROMPT in written[-len(data) - len(PROMPT):]:
-                os.write(controller, answer)
-                answered = True
+        return True
+
+    def wait_for(condition):
+        if not read_until(lambda w: condition(bytes(w))):
+            raise AssertionError(f"{command} ended before what was waited for; it wrote at the end:"
+                                 f" {bytes(written[-200:])!r}")
+
+    try:
+        if answer is not None and read_until(lambda w: PROMPT in w):
+            if at_prompt:
+                at_prompt(controller, process.pid, wait_for)
+            os.write(controller, answer)
+        read_until(lambda w: False)
         return bytes(written), process.wait(timeout=WAIT_SECONDS)
     finally:
         os.close(controller)

@@ -3,11 +3,16 @@ redraw to fit a new window size, and the terminal given back as it was on every 
 CGA_VIEW chooses."""
 
 import base64
+import fcntl
 import os
 import re
 import signal
+import struct
 import subprocess
+import termios
+import time
 import unittest
+import zlib
 from pathlib import Path
 
 import raw_terminal
@@ -206,6 +211,8 @@ PROTOCOLS = {
     "iterm": re.compile(rb"\x1b\]1337;File="),
 }
 ALTERNATE_SCREEN = b"\x1b[?1049h"
+# Where the view draws the frame: the cursor saved, and taken to the top left.
+FRAME_DRAWN = re.compile(rb"\x1b7\x1b\[H")
 
 
 def protocols_in(written):
@@ -223,18 +230,40 @@ def sixel_colours(written):
     return colours
 
 
+def png_colours(png):
+    """The colours, as (red, green, blue), of the pixels of a PNG image in a palette, unfiltered,
+    as the view writes it."""
+    chunks, at = {}, 8
+    while at < len(png):
+        (length,), kind = struct.unpack(">I", png[at:at + 4]), png[at + 4:at + 8]
+        chunks[kind] = chunks.get(kind, b"") + png[at + 8:at + 8 + length]
+        at += 12 + length
+    width, height, bits, colour_type = struct.unpack(">IIBB", chunks[b"IHDR"][:10])
+    assert colour_type == 3, colour_type
+    palette = [tuple(chunks[b"PLTE"][i:i + 3]) for i in range(0, len(chunks[b"PLTE"]), 3)]
+    rows = zlib.decompress(chunks[b"IDAT"])
+    stride = (width * bits + 7) // 8
+    colours = set()
+    for row in range(height):
+        line = rows[row * (stride + 1):(row + 1) * (stride + 1)]
+        assert line[0] == 0, "a filtered row"
+        for x in range(width):
+            value = line[1 + x * bits // 8] >> (8 - bits - x * bits % 8) & ((1 << bits) - 1)
+            colours.add(palette[value])
+    return colours
+
+
 def kitty_colours(written):
-    """The pixels, as red, green, blue and alpha, of the kitty pictures: 32-bit pictures sent in
-    pieces of base64, the last piece marked m=0."""
+    """The colours of the pixels of the kitty pictures: PNG images sent in pieces of base64, the
+    last piece marked m=0."""
     colours, data = set(), b""
     for control, payload in re.findall(rb"\x1b_G([^;\x1b]*);?([A-Za-z0-9+/=]*)\x1b\\", written):
         if control.startswith(b"a=T"):
             data = b""
+            assert b"f=100" in control, control
         data += payload
-        if control.startswith(b"a=T") or control.startswith(b"m="):
-            if b"m=1" not in control:
-                pixels = base64.b64decode(data)
-                colours |= {pixels[i:i + 4] for i in range(0, len(pixels), 4)}
+        if (control.startswith(b"a=T") or control.startswith(b"m=")) and b"m=1" not in control:
+            colours |= png_colours(base64.b64decode(data))
     return colours
 
 
@@ -263,6 +292,10 @@ class CgaView(unittest.TestCase):
                     written = self.rleshow({**terminal, "CGA_VIEW": view})
                     self.assertEqual(protocols_in(written), protocols)
                     self.assertIn(ALTERNATE_SCREEN, written)
+                    # Drawn once, when shown; in pixels one picture.
+                    self.assertEqual(len(FRAME_DRAWN.findall(written)), 1)
+                    self.assertEqual(sum(len(start.findall(written)) for start in PROTOCOLS.values()),
+                                     len(protocols))
                     if view == "symbols":
                         self.assertRegex(written, rb"\x1b\[[0-9;]*[34]8;")
 
@@ -276,7 +309,24 @@ class CgaView(unittest.TestCase):
                 self.assertEqual(sixel_colours(written), {(0, 0, 0), (100, 100, 100)})
                 written, _ = raw_terminal.run([RLESHOW, str(TESTCARD)], {**environment, "CGA_VIEW": "kitty"},
                                               columns, rows)
-                self.assertEqual(kitty_colours(written), {b"\0\0\0\xff", b"\xff\xff\xff\xff"})
+                self.assertEqual(kitty_colours(written), {BLACK, WHITE})
+
+    def test_the_frame_is_drawn_again_only_for_a_new_size(self):
+        def resize(controller, pid, wait_for):
+            # The same size again: nothing to draw.
+            os.kill(pid, signal.SIGWINCH)
+            time.sleep(0.3)
+            fcntl.ioctl(controller, termios.TIOCSWINSZ, struct.pack("HHHH", 20, 60, 0, 0))
+            os.kill(pid, signal.SIGWINCH)
+            wait_for(lambda written: len(PROTOCOLS["kitty"].findall(written)) == 2
+                     and written.endswith(b"\x1b8\x1b[?25h"))
+
+        environment = {"LANG": "C.UTF-8", "TERM": "xterm-kitty"}
+        written, status = raw_terminal.run([RLESHOW, str(TESTCARD)], environment, 100, 40, at_prompt=resize)
+        self.assertEqual(status, 0)
+        # 100 x 38 cells, then 48 x 18 with the prompt again below.
+        self.assertEqual(re.findall(rb"\x1b_Ga=T,[^;]*c=(\d+),r=(\d+)", written), [(b"100", b"38"), (b"48", b"18")])
+        self.assertEqual(len(FRAME_DRAWN.findall(written)), 2)
 
     def test_none_shows_nothing_whatever_term_says(self):
         for terminal in self.TERMINALS:

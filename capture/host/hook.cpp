@@ -31,7 +31,8 @@ extern char** environ;
 namespace {
 
 constexpr int request_signal = SIGUSR1;
-constexpr uint16_t smallest_stack = 128;
+// The marker in the nested shell's environment: this program's process id.
+constexpr const char running_marker[] = "RLEGRAB_PID";
 
 // Room for the handler stack. The size that install_interrupt_handler uses depends on the
 // platform's minimum, learnt at run time, so the room is generous and checked.
@@ -177,6 +178,15 @@ void remove_interrupt_handler(int16_t vector) {
     installed = false;
 }
 
+bool capture_program_running() {
+    const char* value = getenv(running_marker);
+    if (value == nullptr || *value == 0) return false;
+    char* end = nullptr;
+    long process = strtol(value, &end, 10);
+    if (*end != 0 || process <= 0) return false;
+    return kill(pid_t(process), 0) == 0 || errno == EPERM;
+}
+
 int16_t run_command(const char* command) {
     const char* interpreter = comspec();
     bool unix_shell = interpreter ? is_posix_shell(interpreter) : true;
@@ -195,6 +205,9 @@ int16_t run_command(const char* command) {
     int error = share_screen(failure, sizeof failure);
     if (error != 0) return int16_t(error);
     hold_signals();
+    char process[24];
+    snprintf(process, sizeof process, "%ld", long(getpid()));
+    setenv(running_marker, process, 1);
     cga_give_back_on_loss(give_back_on_loss);
 
     // The child starts with the interrupt and quit keys as they were before they were ignored
@@ -221,6 +234,7 @@ int16_t run_command(const char* command) {
         }
     }
     posix_spawnattr_destroy(&attributes);
+    unsetenv(running_marker);
     give_back_signals();
     stop_sharing_screen();
     if (error != 0) snprintf(failure, sizeof failure, "%s: %s", interpreter, strerror(error));

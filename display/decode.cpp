@@ -36,7 +36,7 @@ struct no_plot {
     if (!find_body(source)) return;
     // Every pixel that a picture has lies on the raster of a graphics mode, which is 320 or 640
     // columns wide, and off the screen of a mode without one. The mode is the one set now.
-    if (raster_columns_now() >= picture_columns) {
+    if (raster_now().columns >= picture_columns) {
         bios_plot plot;
         decode_body(source, plot);
     } else {

@@ -54,7 +54,7 @@ screen_case random_screen_case(random_source& random) {
     if (kind < 6) {
         c.scale = int16_t(c.mode == 6 ? 1 + random.below(2) : 1);
         c.x_off = int16_t(random.between(0, cga_raster_width(uint8_t(c.mode)) / c.scale - picture_columns));
-        c.y_off = int16_t(random.between(0, cga_raster_height - picture_rows));
+        c.y_off = int16_t(random.between(0, raster_of(unsigned(c.mode)).rows - picture_rows));
         c.rule = int16_t(c.scale == 2 ? random.below(3) : 0);
     } else if (kind < 9) {
         c.scale = int16_t(random.between(-2, 3));
@@ -75,7 +75,7 @@ void draw_random_screen(random_source& random, const screen_case& c) {
     set_video_mode(int16_t(c.mode));
     const int width = cga_raster_width(uint8_t(c.mode));
     const int colours = c.mode == 6 ? 1 : 3;
-    for (int row = 0; row < cga_raster_height; ++row) {
+    for (int row = 0; row < raster_of(unsigned(c.mode)).rows; ++row) {
         bool set = random.chance(500);
         for (int column = 0; column < width; ++column) {
             if (random.chance(c.flip_per_thousand)) set = !set;
@@ -91,7 +91,7 @@ void draw_random_screen(random_source& random, const screen_case& c) {
 int expected_sample(const screen_case& c, int x, int y) {
     auto pixel = [&](int row, int column) -> int {
         const uint16_t r = uint16_t(int16_t(row)), col = uint16_t(int16_t(column));
-        if (r >= cga_raster_height || col >= cga_raster_width(uint8_t(c.mode))) return 0;
+        if (r >= raster_of(unsigned(c.mode)).rows || col >= cga_raster_width(uint8_t(c.mode))) return 0;
         return cga_pixel(cga_screen(), r, col);
     };
     const int row = int16_t(y + c.y_off);

@@ -70,7 +70,7 @@ FILE* begin_output_file() {
 
 bool finish_output_file(FILE* stream) {
     std::string problem;
-    return finish_replacing(stream, problem);
+    return finish_replacing(stream, problem, may_replace);
 }
 
 int16_t choose_numbered_files(const char* name) {

@@ -201,7 +201,8 @@ class Session:
               DOSBox reports from then on)
     stdin     bytes that standard input reads from a file, or None for the keyboard
     stdout    True to redirect standard output to a file (Result.stdout), False for the screen
-    files     {name: bytes or Path} put on C: before the run (a Path is copied: another program)
+    files     {name: bytes or Path} put on C: before the run (a Path is copied: another program);
+              a name may hold folders ("BIN/PROG.COM"), which are made
     display   True to run under a private X server, so that screenshot and press work
     file_size_limit  bytes past which no file on C: grows: writes come up short, as on a
               full disk
@@ -270,6 +271,7 @@ class Session:
             if step.program:
                 shutil.copy(step.program, drive / step.program.name.upper())
         for name, content in self.files.items():
+            (drive / name).parent.mkdir(parents=True, exist_ok=True)
             if isinstance(content, Path):
                 shutil.copy(content, drive / name)
             else:

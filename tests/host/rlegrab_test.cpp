@@ -168,6 +168,16 @@ TEST(Rlegrab, WritesTheLastCaptureOfTheNestedShell) {
          written,
          stream_of(""),
          "intact\n"},
+        // Refused at once, nothing written; the first goes on. (Its shell, should it start one,
+        // ends at once.)
+        {"a second rlegrab in the nested shell",
+         {"pic.rle"},
+         draw + " mode 4 pixel 5 32 3" + request + "\nCOMSPEC=/bin/true " + RLEGRAB_PROGRAM +
+             " inner.rle; echo inner $? >> \"$RECORD\"; ls inner.rle >> \"$RECORD\" 2>/dev/null",
+         {},
+         "rlegrab is already running in this shell!\n" + written,
+         stream_of(corner_body),
+         "absent\ninner 1\n"},
         {"a name that turns bad in the shell",
          {"pic.rle"},
          draw + " mode 4" + request + "\nmkdir pic.rle",

@@ -22,6 +22,7 @@
 #include <string.h>
 
 #include "capture/capture.hpp"
+#include "capture/capture_signal.hpp"
 #include "capture/command_line.hpp"
 #include "capture/file_numbers.hpp"
 #include "capture/hook.hpp"
@@ -34,13 +35,8 @@ capture_state rlegrab_capture;
 
 namespace {
 
-// The print-screen handler.
-void capture_on_request() {
-    if (capture_picture(rlegrab_capture) == not_kept) {
-        // NOT-KEPT SIGNAL: the capture was taken but not kept (no room or no number left); the
-        // user is to hear the signal that tells a capture not kept from one kept, here.
-    }
-}
+// The print-screen handler: the capture, then the signal that tells the user what it came to.
+void capture_on_request() { signal_capture(capture_picture(rlegrab_capture)); }
 
 constexpr uint16_t handler_stack_size = 1024;
 

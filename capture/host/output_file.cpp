@@ -71,7 +71,7 @@ FILE* begin_output_file() {
 
 bool finish_output_file(FILE* stream) {
     std::string problem;
-    return finish_replacing(stream, problem);
+    return finish_replacing(stream, problem, may_replace);
 }
 
 // The nested shell is a process of its own: the name means what it meant at the start, and a

@@ -19,6 +19,13 @@ bool choose_output_file(const char* name);
 // The stream that the picture is written to, or null when the file cannot be written now.
 FILE* begin_output_file();
 
+// The name as choose_output_file was given it.
+const char* output_file_name();
+
+// True when the chosen file is there as a file that a picture would replace; a device (and on
+// the host a FIFO), which is written as it stands, is not.
+bool output_file_exists();
+
 // Closes the stream and puts what it holds in the file's place. False when a write, the close
 // or the replacing failed; an existing file is then as it was (or, on DOS, should the rename
 // after the old file's removal fail, the picture stays under the name it was written under).

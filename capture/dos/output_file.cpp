@@ -26,6 +26,9 @@ constexpr int refused_attributes =
     read_only_attribute | hidden_attribute | system_attribute | volume_attribute | directory_attribute;
 
 char whole[128];
+// The name as given, for the message after the shell: the arguments lie in the start-up, which
+// the capture buffer takes over.
+char given[128];
 bool is_device;
 // False for the numbered files: whole, which then holds the numbered name, is never replaced.
 bool may_replace = true;
@@ -53,6 +56,10 @@ void name_temporary_file(char digit) {
 
 // Part of the start-up (runtime/dos/start_up.hpp): it runs before the nested shell.
 START_UP_CODE bool choose_output_file(const char* name) {
+    size_t length = strlen(name);
+    if (length >= sizeof given) length = sizeof given - 1;
+    memcpy(given, name, length);
+    given[length] = 0;
     if (!dos_whole_name(name, whole)) return false;
     FILE* stream = begin_output_file();
     if (stream == nullptr) return false;
@@ -77,6 +84,10 @@ FILE* begin_output_file() {
     }
     return nullptr;
 }
+
+const char* output_file_name() { return given; }
+
+bool output_file_exists() { return !is_device && dos_attributes(whole) != -1; }
 
 bool finish_output_file(FILE* stream) {
     bool written = fclose(stream) == 0;

@@ -78,7 +78,7 @@ bool output_file_exists() {
 
 bool finish_output_file(FILE* stream) {
     std::string problem;
-    return finish_replacing(stream, problem);
+    return finish_replacing(stream, problem, may_replace);
 }
 
 // The nested shell is a process of its own: the name means what it meant at the start, and a

@@ -72,6 +72,8 @@ mpu401=none
 [serial]
 serial1=disabled
 serial2=disabled
+[dos]
+umb={umb}
 """
 
 
@@ -213,6 +215,7 @@ class Session:
     cycles    DOSBox's [cpu] cycles: "max", or "fixed N" for a repeatable speed
     cputype   DOSBox's [cpu] cputype: "pentium_slow" with fixed cycles makes the time-stamp
               counter count emulated instructions
+    umb       DOSBox's [dos] umb: whether DOS has upper memory blocks (as it has by default)
 
     After the session, result is the last step's Result and results holds one for each step;
     files are those on C: at the end.
@@ -220,7 +223,7 @@ class Session:
 
     def __init__(self, program, args=(), *, env=None, before=(), stdin=b"", stdout=True,
                  files=None, display=False, file_size_limit=None, disks=None, timeout=60,
-                 cycles="max", cputype="auto"):
+                 cycles="max", cputype="auto", umb=True):
         if isinstance(program, (list, tuple)):
             self.steps = list(program)
         else:
@@ -234,6 +237,7 @@ class Session:
         self.timeout = timeout
         self.cycles = cycles
         self.cputype = cputype
+        self.umb = umb
         self.result = None
         self.results = []
         self._folder = None
@@ -286,7 +290,7 @@ class Session:
             mounts += ["-c", f"imgmount {letter} {self._folder / f'{letter}.img'} -t floppy"]
         config = self._folder / "dosbox.conf"
         config.write_text(_CONFIG.format(captures=self._captures, cycles=self.cycles,
-                                            cputype=self.cputype))
+                                            cputype=self.cputype, umb="true" if self.umb else "false"))
 
         environment = dict(os.environ, SDL_AUDIODRIVER="dummy")
         if self.display:

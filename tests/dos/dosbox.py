@@ -58,7 +58,7 @@ _CONFIG = """\
 fullscreen=false
 output=surface
 [dosbox]
-machine=cga
+machine={machine}
 captures={captures}
 [cpu]
 cycles={cycles}
@@ -213,6 +213,7 @@ class Session:
     cycles    DOSBox's [cpu] cycles: "max", or "fixed N" for a repeatable speed
     cputype   DOSBox's [cpu] cputype: "pentium_slow" with fixed cycles makes the time-stamp
               counter count emulated instructions
+    machine   DOSBox's [dosbox] machine: "cga", or another adapter such as "hercules"
 
     After the session, result is the last step's Result and results holds one for each step;
     files are those on C: at the end.
@@ -220,7 +221,7 @@ class Session:
 
     def __init__(self, program, args=(), *, env=None, before=(), stdin=b"", stdout=True,
                  files=None, display=False, file_size_limit=None, disks=None, timeout=60,
-                 cycles="max", cputype="auto"):
+                 cycles="max", cputype="auto", machine="cga"):
         if isinstance(program, (list, tuple)):
             self.steps = list(program)
         else:
@@ -234,6 +235,7 @@ class Session:
         self.timeout = timeout
         self.cycles = cycles
         self.cputype = cputype
+        self.machine = machine
         self.result = None
         self.results = []
         self._folder = None
@@ -286,7 +288,7 @@ class Session:
             mounts += ["-c", f"imgmount {letter} {self._folder / f'{letter}.img'} -t floppy"]
         config = self._folder / "dosbox.conf"
         config.write_text(_CONFIG.format(captures=self._captures, cycles=self.cycles,
-                                            cputype=self.cputype))
+                                            cputype=self.cputype, machine=self.machine))
 
         environment = dict(os.environ, SDL_AUDIODRIVER="dummy")
         if self.display:

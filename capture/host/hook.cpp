@@ -5,10 +5,6 @@
 // waits until the capture has ended. The handler itself calls nothing but the program's own
 // handler: no allocation, no stdio, as at interrupt time on DOS.
 //
-// When standard output is a terminal, each request is acknowledged with the terminal's bell
-// once the handler has run: it changes nothing on the screen, and the user knows that the
-// print-screen key did something.
-//
 // The nested shell is a child process of the interpreter named by COMSPEC (or SHELL, or
 // /bin/sh), waited for while the requests keep arriving. When standard input is a terminal, the
 // shell runs on a pseudo-terminal of its own, through which the print-screen key reaches this
@@ -47,15 +43,10 @@ volatile interrupt_handler installed_handler = nullptr;
 struct sigaction previous_action;
 stack_t previous_stack;
 bool installed = false;
-bool acknowledging = false;
 
 void on_request(int) {
     int saved_errno = errno;
     installed_handler();
-    if (acknowledging) {
-        ssize_t ignored = write(STDOUT_FILENO, "\a", 1);
-        (void)ignored;
-    }
     errno = saved_errno;
 }
 
@@ -172,7 +163,6 @@ void install_interrupt_handler(interrupt_handler handler, uint16_t stack_size, i
         cannot_install(strerror(error));
     }
     installed = true;
-    acknowledging = isatty(STDOUT_FILENO);
 }
 
 void remove_interrupt_handler(int16_t vector) {

@@ -16,6 +16,7 @@
 
 #include "bios/video.hpp"
 #include "capture/capture.hpp"
+#include "capture/command_line.hpp"
 #include "format/picture_stream.hpp"
 #include "tests/host/files.hpp"
 #include "tests/host/screen.hpp"
@@ -154,6 +155,27 @@ TEST(Rlegrab, WritesTheLastCaptureOfTheNestedShell) {
          written,
          stream_of(corner_body),
          "absent\n"},
+        {"a press in a text mode keeps the capture before it",
+         {"pic.rle"},
+         draw + " mode 4 pixel 5 32 3" + request + " mode 3" + request,
+         {},
+         written,
+         stream_of(corner_body),
+         "absent\n"},
+        {"a press in a text mode before any capture: no picture",
+         {"pic.rle"},
+         draw + " mode 2" + request,
+         {},
+         written,
+         stream_of(""),
+         "absent\n"},
+        {"a 480-row screen, the window on its lower rows",
+         {"-y", "300", "pic.rle"},
+         draw + " mode 18 pixel 300 32 15" + request,
+         {},
+         written,
+         stream_of(corner_body),
+         "absent\n"},
         {"a cut capture",
          {"pic.rle"},
          draw + " mode 4 checkerboard" + request,
@@ -163,10 +185,10 @@ TEST(Rlegrab, WritesTheLastCaptureOfTheNestedShell) {
          "absent\n"},
         {"an existing file, kept until the shell ends, then written anew",
          {"pic.rle"},
-         "",
+         draw + " mode 4 pixel 5 32 3" + request,
          std::string(5000, 'x'),
          written,
-         stream_of(""),
+         stream_of(corner_body),
          "intact\n"},
         // Refused at once, nothing written; the first goes on. (Its shell, should it start one,
         // ends at once.)
@@ -203,14 +225,25 @@ TEST(Rlegrab, WritesTheLastCaptureOfTheNestedShell) {
 }
 
 TEST(Rlegrab, BadNamesAreRefusedBeforeTheShell) {
-    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-             {}, {"-x"}, {"no-such-folder/pic.rle"}, {"."}, {"-x", "3", "-y", "4", ""}}) {
+    // Without a name, the usage line follows.
+    const std::string no_name = std::string("Bad file name!\n") + usage_line;
+    struct {
+        std::vector<std::string> arguments;
+        std::string output;
+    } cases[] = {
+        {{}, no_name},
+        {{"-x"}, no_name},
+        {{"-x", "3", "-y", "4", ""}, no_name},
+        {{"no-such-folder/pic.rle"}, "Bad file name!\n"},
+        {{"."}, "Bad file name!\n"},
+    };
+    for (const auto& [arguments, output] : cases) {
         temp_dir dir;
         write_script(dir / "shell", shell_script(""));
         outcome result = run_rlegrab(dir, arguments, dir / "shell");
         std::string line;
         for (auto& a : arguments) line += " '" + a + "'";
-        EXPECT_EQ(result.output, "Bad file name!\n") << line;
+        EXPECT_EQ(result.output, output) << line;
         EXPECT_EQ(result.status, 1) << line;
         EXPECT_FALSE(exists(dir / "record")) << "the shell ran for" << line;
     }
@@ -281,13 +314,14 @@ TEST(Rlegrab, APosixShellAsComspecReadsItsCommandsFromStandardInput) {
 
 TEST(Rlegrab, AFailedWriteLeavesTheOldFileAsItWas) {
     // The picture is larger than the 20,480 bytes that the shell lets a file grow to here; the
-    // screen file is smaller.
+    // screen file, which is larger, is made before the limit.
     temp_dir dir;
     const std::string original(5000, 'x');
     write_file(dir / "pic.rle", original);
     write_file(dir / "original", original);
     write_script(dir / "shell", shell_script(draw + " mode 4 checkerboard" + request_to_parent));
-    outcome result = run_rlegrab(dir, {"pic.rle"}, dir / "shell", "", "", "trap '' XFSZ; ulimit -f 40;");
+    outcome result = run_rlegrab(dir, {"pic.rle"}, dir / "shell", "", "",
+                                 "CGA_SCREEN=screen " + draw + " mode 4; trap '' XFSZ; ulimit -f 40;");
     EXPECT_EQ(result.output.substr(result.output.find("Writing")),
               "Writing file now....Error writing file!\n");
     EXPECT_EQ(result.status, 1);
@@ -443,8 +477,9 @@ TEST(Rlegrab, NumberedFilesKeepEveryCapture) {
          "Wrote pic001.rle\nError writing pic002.rle!\nWrote pic003.rle\n",
          {{"pic001.rle", stream_of(corner_body)}, {"pic003.rle", stream_of(blank)}},
          1,
-         // Room for the screen file and the small pictures, not for the busier one.
-         "trap '' XFSZ; ulimit -f 40;"},
+         // Room for the small pictures, not for the busier one; the screen file, which is larger,
+         // is made before the limit.
+         "CGA_SCREEN=screen " + draw + " mode 4; trap '' XFSZ; ulimit -f 40;"},
         {"the last numbers: 999 is written, and a capture after it is not kept",
          {"-n", "pic.rle"},
          {{"pic998.rle", "older"}},

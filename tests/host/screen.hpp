@@ -26,26 +26,35 @@ inline void raw_mode_set(uint8_t al) {
 // A fresh in-process screen in the given graphics mode, with the given pixels set.
 inline void draw_screen(int mode, std::initializer_list<screen_pixel> pixels) {
     cga_use_process_memory();
-    set_video_mode(int16_t(mode));
+    raw_mode_set(uint8_t(mode));
     for (const screen_pixel& p : pixels) plot_pixel(int16_t(p.row), int16_t(p.column), int16_t(p.colour));
 }
 
 // The colour of every pixel of the 320 x 200 screen of modes 4 and 5.
 typedef std::vector<std::vector<uint8_t>> screen_image;
 
-inline screen_image blank_image() { return screen_image(cga_raster_height, std::vector<uint8_t>(320, 0)); }
+constexpr int cga_rows = 200;
 
-// The model screen, in mode 4 or 5, shows exactly the image.
-inline ::testing::AssertionResult screen_shows(const screen_image& expected) {
+inline screen_image blank_image() { return screen_image(cga_rows, std::vector<uint8_t>(320, 0)); }
+
+// The image is exactly the one expected.
+inline ::testing::AssertionResult image_is(const screen_image& got, const screen_image& expected) {
     int wrong = 0, first_row = 0, first_column = 0;
-    for (int row = 0; row < cga_raster_height; ++row)
+    for (int row = 0; row < cga_rows; ++row)
         for (int column = 0; column < 320; ++column)
-            if (cga_pixel(cga_screen(), uint16_t(row), uint16_t(column)) != expected[row][column] &&
-                wrong++ == 0)
-                first_row = row, first_column = column;
+            if (got[row][column] != expected[row][column] && wrong++ == 0) first_row = row, first_column = column;
     if (wrong == 0) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << wrong << " pixels differ, the first at row " << first_row << ", column " << first_column
-           << ": colour " << int(cga_pixel(cga_screen(), uint16_t(first_row), uint16_t(first_column)))
-           << " instead of " << int(expected[first_row][first_column]);
+           << ": colour " << int(got[first_row][first_column]) << " instead of "
+           << int(expected[first_row][first_column]);
+}
+
+// The model screen, in mode 4 or 5, shows exactly the image.
+inline ::testing::AssertionResult screen_shows(const screen_image& expected) {
+    screen_image shown = blank_image();
+    for (int row = 0; row < cga_rows; ++row)
+        for (int column = 0; column < 320; ++column)
+            shown[row][column] = cga_pixel(cga_screen(), uint16_t(row), uint16_t(column));
+    return image_is(shown, expected);
 }

@@ -94,12 +94,37 @@ int16_t sample_pixel(const sampling_settings& settings, int16_t x, int16_t y) {
 
 void forget_captures(capture_state& state) {
     state.result = {nothing_captured, 0, state.buffer};
+    state.kept = {};
 }
 
-void capture_picture(capture_state& state) {
+capture_outcome capture_picture(capture_state& state) {
     // A copy, which the text written into the buffer cannot overwrite: the loops then keep the
     // settings where they are, rather than read them again from the state after every write.
     const sampling_settings settings = state.settings;
-    encoded_text text = encode_screen(settings, state.buffer, state.buffer + capture_buffer_size);
+    char* const buffer_end = state.buffer + capture_buffer_size;
+    kept_captures& kept = state.kept;
+    char* start = state.buffer;
+    if (kept.most != 0) {
+        if (kept.count == kept.most) {
+            ++kept.no_number;
+            return not_kept;
+        }
+        // A later text begins after the NUL of the one before, which stays.
+        if (kept.count != 0) {
+            start = state.result.end + 1;
+            if (state.result.outcome != whole_picture || start == buffer_end) {
+                ++kept.no_room;
+                return not_kept;
+            }
+        }
+    }
+    // One call, so that the encoder's loops are in the program once.
+    encoded_text text = encode_screen(settings, start, buffer_end);
+    if (text.cut && start != state.buffer) {
+        ++kept.no_room;
+        return not_kept;
+    }
     state.result = {text.cut ? cut_picture : whole_picture, text.rows_kept, text.end};
+    if (kept.most != 0) ++kept.count;
+    return state.result.outcome;
 }

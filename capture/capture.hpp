@@ -33,11 +33,12 @@ constexpr int capture_buffer_size = 32000;
 // The longest body that fits: every byte but one for the NUL that ends the text.
 constexpr int capture_body_limit = capture_buffer_size - 1;
 
-// What the buffer holds after the last capture.
+// What the buffer holds after the last capture that it kept, and what a capture came to.
 enum capture_outcome : int16_t {
     nothing_captured = 0,  // no capture has run yet: the buffer holds the empty text
     whole_picture,         // all the rows of the window
     cut_picture,           // only the upper rows: the picture needed more than capture_body_limit
+    not_kept,              // every capture is kept, and this one had no room or no number left
 };
 
 struct capture_result {
@@ -51,6 +52,18 @@ struct capture_result {
     char* end;
 };
 
+// Every capture kept (rlegrab -n), rather than each replacing the one before: the texts lie one
+// after another in the buffer, each followed by its NUL, in the order taken. The first is taken
+// as a capture that replaces is, cut when it alone needs more room than the buffer has; a later
+// one is kept only when it fits whole in the room left, and none after a cut one. The result
+// then says what the last kept text came to.
+struct kept_captures {
+    int16_t most;       // how many are kept at most; 0 when each capture replaces the one before
+    int16_t count;      // how many texts the buffer holds
+    int16_t no_room;    // captures not kept because they did not fit whole in the room left
+    int16_t no_number;  // captures not kept because most of them were kept already
+};
+
 // Everything one capture program has: the settings that the command line chose, written before
 // the capture routine is installed and only read afterwards; the body of the last capture that
 // ran to its end, followed by a NUL; and what that capture came to. The buffer comes first, so
@@ -59,9 +72,12 @@ struct capture_state {
     char buffer[capture_buffer_size];
     sampling_settings settings;
     capture_result result;
+    kept_captures kept;
 };
 
-// Makes the result say that nothing is captured, as before the first capture. The buffer is left
+// Makes the result say that nothing is captured, as before the first capture, with nothing kept
+// and each capture to replace the one before until kept.most says otherwise. (On DOS the state
+// is not cleared at start: it lies over the start-up.) The buffer is left
 // as it is (on DOS it holds the start-up until the hook makes it the empty text): its text is
 // what lies before result.end.
 void forget_captures(capture_state& state);
@@ -74,6 +90,7 @@ int16_t sample_pixel(const sampling_settings& settings, int16_t x, int16_t y);
 // The window that the settings choose, coded into [text, text_end) by encode_picture.
 encoded_text encode_screen(const sampling_settings& settings, char* text, char* text_end);
 
-// One capture of the window that the state's settings choose into its buffer, replacing the one
-// before.
-void capture_picture(capture_state& state);
+// One capture of the window that the state's settings choose into its buffer: in place of the
+// one before, or after the texts kept when every capture is kept. What it came to: the result's
+// outcome when the capture is in the buffer, not_kept when it is not.
+capture_outcome capture_picture(capture_state& state);

@@ -26,11 +26,13 @@ void use_column_option(sampling_settings& settings, const column_option& option)
     settings.pair_rule = option.pair_rule;
 }
 
-const char* read_command_line(int argc, char** argv, sampling_settings& settings) {
+const char* read_command_line(int argc, char** argv, sampling_settings& settings, bool& numbered) {
     settings = default_sampling;
     // Each test looks at the argument that the tests before it left current; an option out of
     // order or given twice is therefore taken as the file name.
     int current = 1;
+    numbered = strcmp(argument(argc, argv, current), "-n") == 0;
+    if (numbered) current += 1;
     for (const column_option& option : column_options)
         if (strcmp(argument(argc, argv, current), option.name) == 0) {
             use_column_option(settings, option);

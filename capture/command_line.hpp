@@ -1,6 +1,7 @@
 // The capture program's command line: the options, in their fixed order and each at most once,
 // then the output file name.
 //
+//   -n            every capture kept, each written to a numbered file of its own
 //   -h, -hw, -hb  column_scale 2 and a pair rule (column_options below)
 //   -x VALUE      x_offset
 //   -y VALUE      y_offset
@@ -12,11 +13,12 @@
 
 #include "capture/capture.hpp"
 
-// Sets settings to those that the arguments after the program name give, and returns the output
-// file name. An argument past the end of the command line reads as the empty string, so a
-// missing value gives 0 and a missing file name is "". (The settings come out through the
-// caller's own, not as a returned value: in RLEGRAB.COM the copy would cost 68 bytes.)
-const char* read_command_line(int argc, char** argv, sampling_settings& settings);
+// Sets settings to those that the arguments after the program name give, and numbered to whether
+// -n was given, and returns the output file name. An argument past the end of the command line
+// reads as the empty string, so a missing value gives 0 and a missing file name is "". (The
+// settings come out through the caller's own, not as a returned value: in RLEGRAB.COM the copy
+// would cost 68 bytes.)
+const char* read_command_line(int argc, char** argv, sampling_settings& settings, bool& numbered);
 
 // The options that sample every second screen column, in the order that the command line takes
 // them, each with its pair rule. rleconv takes the same options for its screens.

@@ -8,6 +8,7 @@
 // it was. A device is written as it stands.
 #pragma once
 
+#include <stdint.h>
 #include <stdio.h>
 
 // Settles where the file named by name is, and checks that the write at the end can begin
@@ -22,3 +23,21 @@ FILE* begin_output_file();
 // or the replacing failed; an existing file is then as it was (or, on DOS, should the rename
 // after the old file's removal fail, the picture stays under the name it was written under).
 bool finish_output_file(FILE* stream);
+
+// rlegrab -n writes a numbered file for each capture (capture/file_numbers.hpp) in place of the
+// named file, which it never touches. Each is written as the named file is, but a numbered file
+// never replaces one that is there: a name that is taken is refused.
+
+// Takes the place of choose_output_file: settles where the numbered files of the named file go,
+// and returns the first number past the highest that such a file (or directory) there has, once
+// it has checked that the file of that number could be written. 0 when it could not (then no
+// numbered file could be written), last_file_number + 1 when no number is left.
+int16_t choose_numbered_files(const char* name);
+
+// Makes the numbered file of that number the one that begin_output_file and finish_output_file
+// write: begin_output_file refuses it when a file of that name is there, and finish_output_file
+// leaves one that came in the meantime as it is (and is false).
+void use_numbered_file(int16_t number);
+
+// The name of the numbered file that use_numbered_file chose, for the messages.
+const char* numbered_file_name();

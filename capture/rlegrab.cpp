@@ -1,18 +1,28 @@
 // rlegrab: makes the capture routine the print-screen handler, gives the user a nested shell in
 // which every print-screen request captures the screen, and when the shell ends writes the
-// last capture to the named file as a picture stream.
+// last capture to the named file as a picture stream; with -n, every capture, each to a numbered
+// file of its own (capture/file_numbers.hpp).
 //
-//   rlegrab [-h] [-hw] [-hb] [-x VALUE] [-y VALUE] FILE
+//   rlegrab [-n] [-h] [-hw] [-hb] [-x VALUE] [-y VALUE] FILE
 //
 // Exit status 0 when the file was written; 1 when it could not be, and then it says why in one
 // line: "Bad file name!" (checked before the shell too, so that no capture is taken for a file
 // that cannot be written), "Error writing file!", or, when no nested shell could be started,
 // "Cannot start the nested shell: " and the reason. Only a written file replaces an existing
 // one.
+//
+// With -n the named file itself is never written. The numbers go on from the highest that a file
+// of that name has when the program starts, and a numbered file never replaces one. Each file
+// that is written, or fails, gets a line of its own, and so do the captures that were not kept:
+// those that did not fit whole in the room that the captures before them left in the buffer, and
+// those that came when every number up to the last was given. The exit status is 1 when a file
+// could not be written.
 #include <stdio.h>
+#include <string.h>
 
 #include "capture/capture.hpp"
 #include "capture/command_line.hpp"
+#include "capture/file_numbers.hpp"
 #include "capture/hook.hpp"
 #include "capture/output_file.hpp"
 #include "format/picture_stream.hpp"
@@ -24,7 +34,12 @@ capture_state rlegrab_capture;
 namespace {
 
 // The print-screen handler.
-void capture_on_request() { capture_picture(rlegrab_capture); }
+void capture_on_request() {
+    if (capture_picture(rlegrab_capture) == not_kept) {
+        // NOT-KEPT SIGNAL: the capture was taken but not kept (no room or no number left); the
+        // user is to hear the signal that tells a capture not kept from one kept, here.
+    }
+}
 
 constexpr uint16_t handler_stack_size = 1024;
 
@@ -46,18 +61,70 @@ void say_number(int16_t value) {
 // The opening sequence, the body up to its NUL and the closing sequence, put in the file's place;
 // false when any write, the close or the replacing fails, as on a full disk. A failed write
 // stays with the stream, and the file is not replaced.
-bool write_picture_stream(FILE* file) {
-    if (fputs(opening_sequence, file) != EOF && fputs(rlegrab_capture.buffer, file) != EOF)
-        fputs(closing_sequence, file);
+bool write_picture_stream(FILE* file, const char* body) {
+    if (fputs(opening_sequence, file) != EOF && fputs(body, file) != EOF) fputs(closing_sequence, file);
     return finish_output_file(file);
+}
+
+void say_if_cut(const capture_result& result) {
+    if (result.outcome != cut_picture) return;
+    say("Picture too detailed, only the top ");
+    say_number(result.rows_kept);
+    say(" of ");
+    say_number(picture_rows);
+    say(" rows kept!\n");
+}
+
+void say_not_kept(int16_t captures, const char* why) {
+    if (captures == 0) return;
+    say_number(captures);
+    say(captures == 1 ? " capture not kept: " : " captures not kept: ");
+    say(why);
+    say("!\n");
+}
+
+// The texts that -n kept, in the order taken, each to the numbered file of its number, from
+// first on; true when every one was written. A file that cannot be written is said, and the
+// others are written all the same.
+bool write_numbered_files(int16_t first) {
+    const kept_captures& kept = rlegrab_capture.kept;
+    if (kept.count == 0) say("No capture was taken; no file was written.\n");
+    // Only a first capture can be cut, and then it is the only one.
+    say_if_cut(rlegrab_capture.result);
+    bool all_written = true;
+    const char* text = rlegrab_capture.buffer;
+    for (int16_t index = 0; index < kept.count; ++index) {
+        use_numbered_file(int16_t(first + index));
+        FILE* file = begin_output_file();
+        bool written = file != nullptr && write_picture_stream(file, text);
+        say(written ? "Wrote " : file != nullptr ? "Error writing " : "Cannot write ");
+        say(numbered_file_name());
+        say(written ? "\n" : "!\n");
+        all_written = all_written && written;
+        text += strlen(text) + 1;
+    }
+    say_not_kept(kept.no_room, "the capture buffer was full");
+    static_assert(last_file_number == 999, "the messages name the last number");
+    say_not_kept(kept.no_number, "no number was left after 999");
+    return all_written;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* file_name = read_command_line(argc, argv, rlegrab_capture.settings);
+    bool numbered = false;
+    const char* file_name = read_command_line(argc, argv, rlegrab_capture.settings, numbered);
     forget_captures(rlegrab_capture);
-    if (!choose_output_file(file_name)) {
+    int16_t first_number = 0;
+    if (numbered) {
+        first_number = choose_numbered_files(file_name);
+        if (first_number > last_file_number) {
+            say("Every number up to 999 is taken!\n");
+            return 1;
+        }
+        rlegrab_capture.kept.most = int16_t(last_file_number + 1 - first_number);
+    }
+    if (numbered ? first_number == 0 : !choose_output_file(file_name)) {
         say("Bad file name!\n");
         return 1;
     }
@@ -73,15 +140,9 @@ int main(int argc, char** argv) {
         say("!\n");
         return 1;
     }
+    if (numbered) return write_numbered_files(first_number) ? 0 : 1;
 
-    const capture_result& result = rlegrab_capture.result;
-    if (result.outcome == cut_picture) {
-        say("Picture too detailed, only the top ");
-        say_number(result.rows_kept);
-        say(" of ");
-        say_number(picture_rows);
-        say(" rows kept!\n");
-    }
+    say_if_cut(rlegrab_capture.result);
     say("Writing file now....");
     fflush(stdout);
     FILE* file = begin_output_file();
@@ -89,7 +150,7 @@ int main(int argc, char** argv) {
         say("Bad file name!\n");
         return 1;
     }
-    if (!write_picture_stream(file)) {
+    if (!write_picture_stream(file, rlegrab_capture.buffer)) {
         say("Error writing file!\n");
         return 1;
     }

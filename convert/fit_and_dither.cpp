@@ -97,23 +97,73 @@ bitmap apply_threshold(const level_grid& grid, int percent) {
     return bits;
 }
 
-bitmap apply_dithering(const level_grid& grid) {
+namespace {
+
+// An error-diffusion kernel: where the error of a pixel goes, to pixels not yet reached, and
+// what share of it.
+struct share {
+    int down, across;
+    double part;
+};
+
+// Each pixel in reading order takes the nearer of the two colours, from half-way, and passes
+// the difference between its level and that colour on to its neighbours by the kernel.
+template <size_t shares>
+bitmap diffuse(const level_grid& grid, const share (&kernel)[shares]) {
     bitmap bits{grid.width, grid.height, std::vector<uint8_t>(grid.level.size())};
-    std::vector<float> level = grid.level;
+    std::vector<double> level(grid.level.begin(), grid.level.end());
     const int w = grid.width, h = grid.height;
     for (int row = 0; row < h; ++row)
         for (int column = 0; column < w; ++column) {
-            size_t i = size_t(row) * size_t(w) + size_t(column);
-            bool set = level[i] >= 127.5f;
+            const size_t i = size_t(row) * size_t(w) + size_t(column);
+            const bool set = level[i] >= 127.5;
             bits.set[i] = set;
-            float error = level[i] - (set ? 255.0f : 0.0f);
-            // The classic shares: 7/16 right, 3/16 below left, 5/16 below, 1/16 below right.
-            if (column + 1 < w) level[i + 1] += error * 7 / 16;
-            if (row + 1 < h) {
-                if (column > 0) level[i + size_t(w) - 1] += error * 3 / 16;
-                level[i + size_t(w)] += error * 5 / 16;
-                if (column + 1 < w) level[i + size_t(w) + 1] += error * 1 / 16;
+            const double error = level[i] - (set ? 255.0 : 0.0);
+            for (const share& s : kernel) {
+                const int r = row + s.down, c = column + s.across;
+                if (r < h && c >= 0 && c < w) level[size_t(r) * size_t(w) + size_t(c)] += error * s.part;
             }
         }
     return bits;
+}
+
+// The classic shares: 7/16 right, 3/16 below left, 5/16 below, 1/16 below right.
+constexpr share floyd_steinberg[] = {{0, 1, 7 / 16.0}, {1, -1, 3 / 16.0}, {1, 0, 5 / 16.0}, {1, 1, 1 / 16.0}};
+// An eighth to each of six neighbours, so that a quarter of the error is dropped: flat areas
+// stay flat and contrast is kept, at the cost of the darkest and lightest shades.
+constexpr share atkinson[] = {{0, 1, 1 / 8.0}, {0, 2, 1 / 8.0}, {1, -1, 1 / 8.0},
+                              {1, 0, 1 / 8.0}, {1, 1, 1 / 8.0}, {2, 0, 1 / 8.0}};
+
+// The 8 x 8 Bayer matrix: each value from 0 to 63 once, every prefix of them spread as evenly
+// as it can be.
+constexpr uint8_t bayer[8][8] = {
+    {0, 32, 8, 40, 2, 34, 10, 42},    {48, 16, 56, 24, 50, 18, 58, 26}, {12, 44, 4, 36, 14, 46, 6, 38},
+    {60, 28, 52, 20, 62, 30, 54, 22}, {3, 35, 11, 43, 1, 33, 9, 41},    {51, 19, 59, 27, 49, 17, 57, 25},
+    {15, 47, 7, 39, 13, 45, 5, 37},   {63, 31, 55, 23, 61, 29, 53, 21},
+};
+
+// Each pixel against a threshold that the matrix sets by its place: of the 64 places of a tile,
+// a level sets as many as it is 64ths of the way to foreground, always the same ones.
+bitmap ordered(const level_grid& grid) {
+    bitmap bits{grid.width, grid.height, std::vector<uint8_t>(grid.level.size())};
+    for (int row = 0; row < grid.height; ++row)
+        for (int column = 0; column < grid.width; ++column) {
+            const size_t i = size_t(row) * size_t(grid.width) + size_t(column);
+            bits.set[i] = grid.level[i] * 64 >= (bayer[row % 8][column % 8] + 0.5f) * 255;
+        }
+    return bits;
+}
+
+}  // namespace
+
+bitmap apply_dithering(const level_grid& grid, dithering kind) {
+    switch (kind) {
+        case dithering::atkinson:
+            return diffuse(grid, atkinson);
+        case dithering::ordered:
+            return ordered(grid);
+        case dithering::floyd_steinberg:
+            break;
+    }
+    return diffuse(grid, floyd_steinberg);
 }

@@ -1,5 +1,5 @@
 // From the levels of an image to the two colours of a picture: scaling down to fit, then a
-// threshold or Floyd-Steinberg dithering.
+// threshold or dithering.
 #pragma once
 
 #include "convert/images.hpp"
@@ -15,6 +15,9 @@ level_grid fit_within(const foreground_levels& image, int max_width, int max_hei
 // Foreground where a pixel is at least `percent` of the way from background to foreground.
 bitmap apply_threshold(const level_grid& grid, int percent);
 
-// Floyd-Steinberg error diffusion: over an area the share of foreground pixels follows the
-// level, for photographs and grey ramps.
-bitmap apply_dithering(const level_grid& grid);
+// Dithering: over an area the share of foreground pixels follows the level, for photographs
+// and grey ramps. Floyd-Steinberg and Atkinson spread each pixel's error over its neighbours
+// (Atkinson only three quarters of it, for starker contrast); ordered dithering compares each
+// pixel with an 8 x 8 Bayer matrix, for a fixed texture that does not move when the image does.
+enum class dithering { floyd_steinberg, atkinson, ordered };
+bitmap apply_dithering(const level_grid& grid, dithering kind);

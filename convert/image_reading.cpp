@@ -40,13 +40,31 @@ bool read_failed(FILE* file, std::string& problem) {
 
 // ---- PNG
 
+// The longest chunk that rleconv accepts. Apart from the image data and its palette, every
+// chunk is skipped unread, so this bounds only what a file may claim: a 43-byte file whose text
+// chunk claims 2 GB is refused at that chunk's header rather than given the memory.
+constexpr png_alloc_size_t longest_png_chunk = 8u << 20;
+
+// Levels from the rows of 8-bit red, green, blue and alpha that libpng delivers.
+void levels_of_row(const uint8_t* pixels, int width, level_rule rule, bool invert, uint8_t* levels) {
+    for (int column = 0; column < width; ++column) {
+        const uint8_t* p = &pixels[4 * column];
+        unsigned level =
+            rule == level_rule::not_black ? (p[0] | p[1] | p[2] ? 255 : 0) : lightness(p[0], p[1], p[2]);
+        if (invert) level = 255 - level;
+        // Transparent is background whichever colour counts as foreground.
+        levels[column] = uint8_t((level * p[3] + 127) / 255);
+    }
+}
+
 bool read_png(FILE* file, level_rule rule, bool invert, foreground_levels& image, std::string& problem) {
     png_failure failure{};
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, on_png_error, on_png_warning);
+    png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &failure, on_png_error, on_png_warning,
+                                               &failure, on_png_malloc, on_png_free);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_read_struct(&png, nullptr, nullptr);
-        problem = "out of memory";
+        problem = out_of_memory;
         return false;
     }
     // Everything that lives across a libpng call is made before the jump point: a libpng error
@@ -56,11 +74,18 @@ bool read_png(FILE* file, level_rule rule, bool invert, foreground_levels& image
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
         if (!read_failed(file, problem)) {
+            if (failure.out_of_memory) {
+                problem = out_of_memory;
+                return false;
+            }
             problem = std::string("not a readable PNG image: ") + failure.message;
             if (failure.warning[0]) problem += std::string(" (") + failure.warning + ")";
         }
         return false;
     }
+    png_set_chunk_malloc_max(png, longest_png_chunk);
+    // Text, colour profiles, the pixel's shape and the rest change nothing that rleconv reads.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_init_io(png, file);
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
@@ -73,29 +98,31 @@ bool read_png(FILE* file, level_rule rule, bool invert, foreground_levels& image
     png_set_scale_16(png);
     png_set_gray_to_rgb(png);
     png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-    png_set_interlace_handling(png);
+    const bool interlaced = png_set_interlace_handling(png) > 1;
     png_read_update_info(png, info);
     const size_t row_bytes = png_get_rowbytes(png, info);
     if (row_bytes != size_t(width) * 4)
         png_error(png, "the transformations left other than four bytes a pixel");
-    pixels.resize(row_bytes * height);
-    rows.resize(height);
-    for (png_uint_32 row = 0; row < height; ++row) rows[row] = &pixels[row * row_bytes];
-    png_read_image(png, rows.data());
-    png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-
     image.width = int(width);
     image.height = int(height);
     image.level.resize(size_t(width) * height);
-    for (size_t i = 0; i < image.level.size(); ++i) {
-        const uint8_t* p = &pixels[4 * i];
-        unsigned level =
-            rule == level_rule::not_black ? (p[0] | p[1] | p[2] ? 255 : 0) : lightness(p[0], p[1], p[2]);
-        if (invert) level = 255 - level;
-        // Transparent is background whichever colour counts as foreground.
-        image.level[i] = uint8_t((level * p[3] + 127) / 255);
+    if (interlaced) {
+        // The passes fill in each row in turn, so the whole image is kept until the last.
+        pixels.resize(row_bytes * height);
+        rows.resize(height);
+        for (png_uint_32 row = 0; row < height; ++row) rows[row] = &pixels[row * row_bytes];
+        png_read_image(png, rows.data());
+        for (png_uint_32 row = 0; row < height; ++row)
+            levels_of_row(rows[row], int(width), rule, invert, &image.level[size_t(row) * width]);
+    } else {
+        pixels.resize(row_bytes);
+        for (png_uint_32 row = 0; row < height; ++row) {
+            png_read_row(png, pixels.data(), nullptr);
+            levels_of_row(pixels.data(), int(width), rule, invert, &image.level[size_t(row) * width]);
+        }
     }
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
     return true;
 }
 
@@ -297,6 +324,36 @@ file_kind identify_file(FILE* file) {
         (is_space(start[2]) || start[2] == '#'))
         return file_kind::netpbm;
     return file_kind::other;
+}
+
+const char* unread_image_format(FILE* file) {
+    // The bytes that open each format, in up to two places of the file's first twelve.
+    struct part {
+        size_t offset;
+        const char* bytes;
+        size_t length;
+    };
+    static const struct {
+        const char* name;
+        part first, second;
+    } signatures[] = {
+        {"JPEG", {0, "\xFF\xD8\xFF", 3}, {}},
+        {"GIF", {0, "GIF8", 4}, {}},
+        {"TIFF", {0, "II*\0", 4}, {}},
+        {"TIFF", {0, "MM\0*", 4}, {}},
+        {"WebP", {0, "RIFF", 4}, {8, "WEBP", 4}},
+        {"BMP", {0, "BM", 2}, {6, "\0\0\0\0", 4}},  // the reserved words are 0
+    };
+    uint8_t start[12];
+    rewind(file);
+    const size_t got = fread(start, 1, sizeof start, file);
+    rewind(file);
+    auto holds = [&](const part& p) {
+        return p.offset + p.length <= got && memcmp(start + p.offset, p.bytes, p.length) == 0;
+    };
+    for (const auto& s : signatures)
+        if (holds(s.first) && holds(s.second)) return s.name;
+    return nullptr;
 }
 
 bool read_image(FILE* file, file_kind kind, level_rule rule, bool invert, foreground_levels& image,

@@ -21,6 +21,11 @@ enum class file_kind { png, netpbm, other };
 // What a file holds, judged by its first bytes. The file is left at its start.
 file_kind identify_file(FILE* file);
 
+// The name of the format of an image that rleconv does not read, such as "JPEG", judged by the
+// file's first bytes; null when they are no such image's. The file is read from its start and
+// left there.
+const char* unread_image_format(FILE* file);
+
 // How the levels of a grey or colour image are found.
 enum class level_rule {
     lightness,  // how light the pixel is

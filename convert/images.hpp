@@ -6,6 +6,10 @@
 
 #include <vector>
 
+// What rleconv says when the memory for an image is refused, in place of the reason it would
+// otherwise give.
+constexpr char out_of_memory[] = "not enough memory for this image";
+
 // How far each pixel is towards foreground, from 0 (background) to 255 (foreground), row by row
 // from the top. The polarity of the file's format, and --invert, are already applied.
 struct foreground_levels {

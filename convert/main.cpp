@@ -5,6 +5,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <new>
 #include <string>
 
 #include "capture/capture.hpp"
@@ -245,7 +246,14 @@ int write_output(const options& o, Write write) {
     }
     FILE* file = begin_replacing(o.out, problem);
     if (!file) return fail(o.out_name() + ": " + problem);
-    if (!write(file, problem)) {
+    bool written = false;
+    try {
+        written = write(file, problem);
+    } catch (const std::bad_alloc&) {
+        abandon_replacing(file);
+        throw;
+    }
+    if (!written) {
         abandon_replacing(file);
         return fail(o.out_name() + ": " + problem);
     }
@@ -304,8 +312,8 @@ int image_to_stream(const options& o, FILE* in, file_kind kind) {
             (unpaired ? ", its rows not in identical pairs" : ""));
 
     level_grid grid = fit_within(image, width, height);
-    bitmap bits =
-        o.dither ? apply_dithering(grid) : apply_threshold(grid, o.threshold >= 0 ? o.threshold : 50);
+    bitmap bits = o.dither ? apply_dithering(grid, dithering::floyd_steinberg)
+                           : apply_threshold(grid, o.threshold >= 0 ? o.threshold : 50);
     if (!o.sampling()) {
         draw_bitmap(bits, 5);
         return write_stream(o, top_left_sampling);
@@ -352,18 +360,24 @@ stream_start_kind find_stream_start(FILE* file, long* offset) {
 int stream_to_output(const options& o, FILE* in) {
     const std::string name = o.in_name();
     const out_kind out = o.out_format;
+    // What is wrong with IN comes first: an option is out of place only for an IN that rleconv
+    // reads.
+    long start = -1;
+    stream_start_kind found = find_stream_start(in, &start);
+    if (ferror(in)) return fail(name + ": read error: " + strerror(errno));
+    if (found != stream_start_kind::opening)
+        if (const char* format = unread_image_format(in))
+            return fail(name + ": a " + format +
+                        " image, which rleconv does not read; it reads PNG, PBM, PGM and PPM images and "
+                        "picture streams");
+    if (found == stream_start_kind::none)
+        return fail(name + ": not a picture stream or an image that rleconv reads");
     if (o.invert || o.dither || o.threshold >= 0 || o.sampling())
         return fail(
             "--invert, --threshold, --dither and the sampling options are for turning an image into a "
             "picture stream");
     if (o.frame && out == out_kind::stream)
         return fail("--frame is for turning a picture stream into an image");
-
-    long start = -1;
-    stream_start_kind found = find_stream_start(in, &start);
-    if (ferror(in)) return fail(name + ": read error: " + strerror(errno));
-    if (found == stream_start_kind::none)
-        return fail(name + ": not a picture stream or an image that rleconv reads");
     if (found == stream_start_kind::other)
         fprintf(stderr,
                 "rleconv: warning: %s: the picture begins at the first byte 0x1B, at offset %ld, which "
@@ -382,7 +396,7 @@ int stream_to_output(const options& o, FILE* in) {
     if (out == out_kind::stream) return write_stream(o, top_left_sampling);
     bitmap bits = o.frame ? read_screen(320, 200) : read_screen(picture_columns, picture_rows);
     return write_output(o, [&](FILE* file, std::string& problem) {
-        if (out == out_kind::png) return write_png(file, bits, problem);
+        if (out == out_kind::png) return write_png(file, bits, pixel_shape::screen, problem);
         write_netpbm(file, bits,
                      out == out_kind::pbm   ? netpbm_format::pbm
                      : out == out_kind::pgm ? netpbm_format::pgm
@@ -457,7 +471,12 @@ int main(int argc, char** argv) {
     FILE* in = in_standard ? copy_standard_input(problem) : fopen(o.in, "rb");
     if (!in) return fail(o.in_name() + ": " + (in_standard ? problem : strerror(errno)));
     file_kind kind = identify_file(in);
-    int status = kind == file_kind::other ? stream_to_output(o, in) : image_to_stream(o, in, kind);
+    int status;
+    try {
+        status = kind == file_kind::other ? stream_to_output(o, in) : image_to_stream(o, in, kind);
+    } catch (const std::bad_alloc&) {
+        status = fail(o.in_name() + ": " + out_of_memory);
+    }
     fclose(in);
     return status;
 }

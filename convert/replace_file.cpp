@@ -31,6 +31,30 @@ extern "C" void on_fatal_signal(int signal_number) {
     raise(signal_number);
 }
 
+// Every signal that ends a program by default and may come in the middle of a write: sent by
+// the user or the system, a file size or CPU time limit reached, a pipe's reader gone. Where the
+// program has a disposition of its own (a signal ignored, as under nohup), it is kept.
+void remove_temporary_on_fatal_signals() {
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXFSZ,
+                              SIGXCPU, SIGVTALRM, SIGPROF}) {
+        struct sigaction action;
+        if (sigaction(signal_number, nullptr, &action) == 0 && !(action.sa_flags & SA_SIGINFO) &&
+            action.sa_handler == SIG_DFL)
+            signal(signal_number, on_fatal_signal);
+    }
+}
+
+// The temporary file's name for a file in a directory: the name with a dot before it and a
+// random suffix after it, within the directory's limit for a name, so that the longest names
+// that the directory takes can be replaced too; a name cut short for it is still unique.
+std::string temporary_name(const std::string& directory, const std::string& name) {
+    constexpr char suffix[] = ".XXXXXX";
+    long longest = pathconf(directory.empty() ? "." : directory.c_str(), _PC_NAME_MAX);
+    if (longest <= 0) longest = NAME_MAX;
+    size_t kept = size_t(longest) - 1 - (sizeof suffix - 1);
+    return directory + "." + name.substr(0, kept) + suffix;
+}
+
 std::string directory_of(const std::string& path) {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -84,12 +108,12 @@ FILE* open_in_place(const std::string& file, std::string& problem) {
 
 FILE* open_temporary(const std::string& file, const struct stat* old, std::string& problem) {
     const std::string directory = directory_of(file);
-    const std::string name = directory + "." + file.substr(directory.size()) + ".XXXXXX";
+    const std::string name = temporary_name(directory, file.substr(directory.size()));
     if (name.size() >= sizeof temporary) {
         problem = "the name is too long";
         return nullptr;
     }
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) signal(signal_number, on_fatal_signal);
+    remove_temporary_on_fatal_signals();
     memcpy(temporary, name.c_str(), name.size() + 1);
     int fd = mkstemp(temporary);
     if (fd < 0) {

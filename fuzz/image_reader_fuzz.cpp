@@ -55,8 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         grid.level.size() != size_t(grid.width) * size_t(grid.height))
         broken("the fitted image is not within the picture");
     bitmap thresholded = apply_threshold(grid, 50);
-    bitmap dithered = apply_dithering(grid);
-    if (thresholded.set.size() != grid.level.size() || dithered.set.size() != grid.level.size())
-        broken("a bitmap does not cover the fitted image");
+    if (thresholded.set.size() != grid.level.size()) broken("a bitmap does not cover the fitted image");
+    for (dithering kind : {dithering::floyd_steinberg, dithering::atkinson, dithering::ordered})
+        if (apply_dithering(grid, kind).set.size() != grid.level.size())
+            broken("a bitmap does not cover the fitted image");
     return 0;
 }

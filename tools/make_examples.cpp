@@ -13,7 +13,7 @@
 
 namespace {
 
-capture_state state = {{}, default_sampling, {}};
+capture_state state = {{}, default_sampling, {}, {}};
 
 // Picture coordinates onto the screen under the default sampling window.
 void set_on_screen(int row, int column) {

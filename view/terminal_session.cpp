@@ -304,6 +304,14 @@ void stop_for_job_control() {
     _exit(128 + signal_number);
 }
 
+// The terminal back without waiting for the lock, for an end in a signal handler (a screen file
+// cut short under the program, which the view thread may meet while it draws).
+void leave_at_once() {
+    if (!session.shown) return;
+    write_text(string_terminator);
+    write_text(leave_alternate_screen);
+}
+
 void* watch(void*) {
     terminal_session& s = session;
     sigset_t waited = s.taken_signals;
@@ -355,9 +363,11 @@ bool begin_session() {
     if (has_default_action(SIGWINCH)) sigaddset(&s.taken_signals, SIGWINCH);
     pthread_sigmask(SIG_BLOCK, &s.taken_signals, &s.program_mask);
 
-    // The view thread takes no signal but those it waits for.
+    // The view thread takes no signal but those it waits for, and SIGBUS, which a screen file
+    // cut short raises where the pages are touched: blocked, it would end the program unhandled.
     sigset_t all, before;
     sigfillset(&all);
+    sigdelset(&all, SIGBUS);
     pthread_sigmask(SIG_BLOCK, &all, &before);
     s.stopping = false;
     int error = pthread_create(&s.watcher, nullptr, watch, nullptr);
@@ -465,4 +475,5 @@ void show_model_on_terminal() {
         if (!name || !*name || strcmp(name, "dumb") == 0) return;
     }
     cga_set_presenter(present);
+    cga_give_back_on_loss(leave_at_once);
 }

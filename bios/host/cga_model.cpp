@@ -2,6 +2,8 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -30,6 +32,40 @@ cga_state process_state = [] {
 cga_state* current = &process_state;
 cga_state* mapped = nullptr;
 cga_presenter presenter = nullptr;
+
+// The end of a program whose screen file another program cuts short: the file's pages are gone,
+// and the next touch of them raises SIGBUS. The line is made when the file is attached, so that
+// the handler only writes it.
+char lost_screen_line[PATH_MAX + 96];
+size_t lost_screen_line_length = 0;
+void (*give_back_on_loss)() = nullptr;
+
+extern "C" void on_bus_error(int signal_number, siginfo_t* info, void*) {
+    const char* address = static_cast<const char*>(info->si_addr);
+    const char* start = reinterpret_cast<const char*>(mapped);
+    if (info->si_code > 0 && start && address >= start && address < start + cga_file_size) {
+        if (give_back_on_loss) give_back_on_loss();
+        ssize_t ignored = write(STDERR_FILENO, lost_screen_line, lost_screen_line_length);
+        (void)ignored;
+        _exit(2);
+    }
+    // Not the screen's: the default end. A fault comes again on return; a sent signal is raised.
+    signal(signal_number, SIG_DFL);
+    if (info->si_code <= 0) raise(signal_number);
+}
+
+void catch_lost_screen(const char* path) {
+    snprintf(lost_screen_line, sizeof lost_screen_line,
+             "CGA_SCREEN: %s: the screen file was cut short while in use\n", path);
+    lost_screen_line_length = strlen(lost_screen_line);
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_sigaction = on_bus_error;
+    // On the print-screen request's own stack, too, when the capture touches the lost pages.
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGBUS, &action, nullptr);
+}
 
 void unmap() {
     if (mapped) munmap(mapped, cga_file_size);
@@ -77,6 +113,18 @@ void close_unlocked(int fd) {
 bool refuse_screen_file(char* message, size_t size, const char* path, const char* reason) {
     snprintf(message, size, "CGA_SCREEN: %s: %s", path, reason);
     return false;
+}
+
+// The file, opened for reading and writing; made when missing, and then *made is true.
+int open_screen_file(const char* path, bool* made) {
+    *made = false;
+    int fd = open(path, O_RDWR | O_CLOEXEC);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) *made = true;
+    // A link to no file yet, or a file that another program has just made.
+    if (fd < 0 && errno == EEXIST) fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    return fd;
 }
 
 // Attaching the file named by CGA_SCREEN happens at start-up, before any interrupt can need
@@ -138,8 +186,11 @@ void int86(int16_t interrupt, registers* regs) {
 
 void cga_set_presenter(cga_presenter view) { presenter = view; }
 
+void cga_give_back_on_loss(void (*give_back)()) { give_back_on_loss = give_back; }
+
 bool cga_attach_file(const char* path, char* message, size_t message_size) {
-    int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    bool made;
+    int fd = open_screen_file(path, &made);
     if (fd < 0) return refuse_screen_file(message, message_size, path, strerror(errno));
     // Held while the file is measured and, when new, made a screen, so that two programs
     // starting together never see a half-made one.
@@ -150,10 +201,22 @@ bool cga_attach_file(const char* path, char* message, size_t message_size) {
         close_unlocked(fd);
         return refuse_screen_file(message, message_size, path, "not a regular file");
     }
-    bool fresh = info.st_size == 0;
-    if (fresh && ftruncate(fd, off_t(cga_file_size)) != 0) {
-        int error = errno;
+    if (info.st_nlink == 0) {
         close_unlocked(fd);
+        return refuse_screen_file(message, message_size, path, "removed while it was being opened");
+    }
+    bool fresh = info.st_size == 0;
+    // A new screen gets its room on disk before it is mapped: pages that a full disk cannot back
+    // would end the program with SIGBUS at the first touch, and leave a screen of zeros that no
+    // later program takes. Without the room the file is as it was: empty, or gone when made here.
+    int error = fresh ? posix_fallocate(fd, 0, off_t(cga_file_size)) : 0;
+    if (error != 0) {
+        if (made)
+            unlink(path);
+        else if (ftruncate(fd, 0) != 0)
+            errno = 0;
+        close_unlocked(fd);
+        errno = error;
         return refuse_screen_file(message, message_size, path, strerror(error));
     }
     if (!fresh && size_t(info.st_size) != cga_file_size) {
@@ -164,7 +227,7 @@ bool cga_attach_file(const char* path, char* message, size_t message_size) {
         return refuse_screen_file(message, message_size, path, reason);
     }
     void* memory = mmap(nullptr, cga_file_size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    int error = errno;
+    error = errno;
     if (memory != MAP_FAILED && fresh) initialise(static_cast<cga_state*>(memory));
     close_unlocked(fd);
     if (memory == MAP_FAILED) return refuse_screen_file(message, message_size, path, strerror(error));
@@ -176,6 +239,7 @@ bool cga_attach_file(const char* path, char* message, size_t message_size) {
                                   "not a screen file (wrong signature or version)");
     }
     unmap();
+    catch_lost_screen(path);
     mapped = state;
     current = state;
     return true;

@@ -17,7 +17,10 @@
 // Where the state lives: in this process unless the environment variable CGA_SCREEN names a
 // file when the program starts; then in that file, mapped shared, so that every process that
 // names the same file sees one screen. A missing or empty file is made a new screen, in text
-// mode 3. The file is exactly the cga_state record below, in the machine's byte order.
+// mode 3, once its room on disk is taken. The file is exactly the cga_state record below, in the
+// machine's byte order. Should another program cut the file short while it is attached, the
+// program ends with status 2 and the line "CGA_SCREEN: PATH: the screen file was cut short while
+// in use" on standard error, once it has given back what it registered (cga_give_back_on_loss).
 #pragma once
 
 #include <stddef.h>
@@ -47,7 +50,8 @@ constexpr size_t cga_file_size = sizeof(cga_state);
 cga_state* cga_screen();
 
 // Maps the state from a file (made when missing or empty). On failure the screen stays where it
-// was and a one-line reason, naming the file, is copied into message.
+// was, the file as it was (a missing one is not left made), and a one-line reason, naming the
+// file, is copied into message.
 bool cga_attach_file(const char* path, char* message, size_t message_size);
 
 // Back to the state of this process, which is left as it was before the file was attached.
@@ -70,3 +74,8 @@ void cga_video_interrupt(registers* regs);
 // the print-screen request); a program that has no view sets none. nullptr takes it away.
 typedef void (*cga_presenter)(const registers* asked);
 void cga_set_presenter(cga_presenter presenter);
+
+// What the program gives back (a terminal, a file of its own) before a screen file cut short
+// ends it. It runs in a signal handler, so it does only what is async-signal-safe. nullptr for
+// nothing.
+void cga_give_back_on_loss(void (*give_back)());

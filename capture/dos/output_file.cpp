@@ -15,7 +15,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "capture/file_numbers.hpp"
 #include "runtime/dos/dos_files.hpp"
+#include "runtime/dos/dos_find.hpp"
 #include "runtime/dos/start_up.hpp"
 
 namespace {
@@ -25,6 +27,8 @@ constexpr int refused_attributes =
 
 char whole[128];
 bool is_device;
+// False for the numbered files: whole, which then holds the numbered name, is never replaced.
+bool may_replace = true;
 // The name that the picture is written under before it takes the file's place: the file's base
 // name with the extension $$0 to $$9, the first that begin_output_file could make.
 char temporary[sizeof whole + 4];
@@ -65,7 +69,7 @@ FILE* begin_output_file() {
     is_device = dos_is_device(whole);
     if (is_device) return fopen(whole, "wb");
     int attributes = dos_attributes(whole);
-    if (attributes != -1 && (attributes & refused_attributes) != 0) return nullptr;
+    if (attributes != -1 && (!may_replace || (attributes & refused_attributes) != 0)) return nullptr;
     for (char digit = '0'; digit <= '9'; ++digit) {
         name_temporary_file(digit);
         FILE* stream = fopen(temporary, "wbx");
@@ -78,11 +82,62 @@ bool finish_output_file(FILE* stream) {
     bool written = fclose(stream) == 0;
     if (is_device) return written;
     if (written) {
-        remove(whole);
+        // DOS renames nothing over a file: a numbered file that came while the picture was
+        // written stays.
+        if (may_replace) remove(whole);
         if (rename(temporary, whole) == 0) return true;
         // Should the old file be gone, the new picture stays under its own name.
-        if (dos_attributes(whole) == -1) return false;
+        if (may_replace && dos_attributes(whole) == -1) return false;
     }
     remove(temporary);
     return false;
 }
+
+namespace {
+
+constexpr char separators[] = "\\/:";
+// Where the digits of the numbered name in whole are.
+char* number_digits;
+START_UP_DATA dos_found_entry found;
+
+// The highest number of the numbered files of the name in whole, 0 when there is none. The
+// search takes hidden and system files and directories too, since none of their names may be
+// taken either; whole holds the pattern while it runs.
+START_UP_CODE int16_t highest_numbered_file() {
+    memset(number_digits, '?', file_number_digits);
+    const char* part = last_part_of(whole, separators);
+    int16_t highest = 0;
+    for (bool more = dos_find_first(whole, hidden_attribute | system_attribute | directory_attribute, found);
+         more; more = dos_find_next(found)) {
+        int16_t number = file_number_of(found.name, part, number_digits, true);
+        if (number > highest) highest = number;
+    }
+    return highest;
+}
+
+}  // namespace
+
+START_UP_CODE int16_t choose_numbered_files(const char* name) {
+    if (!dos_whole_name(name, whole)) return 0;
+    // Eight characters hold the base name and the digits.
+    number_digits = make_numbered_name(whole, sizeof whole, separators, 8 - file_number_digits);
+    if (number_digits == nullptr) return 0;
+    int16_t first = int16_t(highest_numbered_file() + 1);
+    if (first > last_file_number) return first;
+    use_numbered_file(first);
+    FILE* stream = begin_output_file();
+    if (stream == nullptr || is_device) {
+        if (stream != nullptr) fclose(stream);
+        return 0;
+    }
+    fclose(stream);
+    remove(temporary);
+    return first;
+}
+
+void use_numbered_file(int16_t number) {
+    may_replace = false;
+    set_file_number(number_digits, number);
+}
+
+const char* numbered_file_name() { return whole; }

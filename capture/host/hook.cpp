@@ -26,6 +26,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bios/host/cga_model.hpp"
 #include "capture/host/shared_screen.hpp"
 #include "capture/host/shell_terminal.hpp"
 
@@ -116,6 +117,12 @@ void end_during_shell(int signal_number) {
     raise(signal_number);
 }
 
+// A screen file cut short under the program ends it (bios/host/cga_model.hpp) as these signals do.
+void give_back_on_loss() {
+    give_terminal_back();
+    remove_shared_screen();
+}
+
 void hold_signals() {
     struct sigaction action;
     memset(&action, 0, sizeof action);
@@ -198,6 +205,7 @@ int16_t run_command(const char* command) {
     int error = share_screen(failure, sizeof failure);
     if (error != 0) return int16_t(error);
     hold_signals();
+    cga_give_back_on_loss(give_back_on_loss);
 
     // The child starts with the interrupt and quit keys as they were before they were ignored
     // here, the print-screen request at its default, and no signal blocked.

@@ -51,7 +51,8 @@ SECTIONS
         __init_array_end = .;
     }
     .data : { *(.data .data.*) }
-    .start_up : {
+    /* Aligned as a buffer laid over it may need to be: one that holds pointers. */
+    .start_up ALIGN(4) : {
         __start_up = .;
         *(.start_up.text)
         *(.start_up.rodata)

@@ -11,6 +11,7 @@ namespace dos {
 enum function : uint16_t {
     set_drive = 0x0E00,            // DL: the drive, 0 for A:
     current_drive = 0x1900,        // AL: the drive, 0 for A:
+    set_transfer_area = 0x1A00,    // DS:DX the disk transfer area, where a search puts what it finds
     set_vector = 0x2500,           // with the vector in AL; DS:DX the handler
     version = 0x3000,              // AL: the major version, 0 on DOS 1
     get_vector = 0x3500,           // with the vector in AL; ES:BX the handler
@@ -33,6 +34,8 @@ enum function : uint16_t {
     execute_program = 0x4B00,      // DS:DX the program, ES:BX the parameter block
     end_program = 0x4C00,          // with the status in AL
     child_status = 0x4D00,         // AL: the status of the program that ended last
+    find_first = 0x4E00,           // DS:DX the pattern, CX the attributes searched besides files
+    find_next = 0x4F00,            // the next match of the search in the disk transfer area
     set_program_segment = 0x5000,  // BX the program segment prefix that DOS takes as current
     rename_file = 0x5600,          // DS:DX the old name, ES:DI the new one
     create_new_file = 0x5B00,      // DS:DX the name, CX the attributes; AX the handle

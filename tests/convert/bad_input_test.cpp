@@ -1,5 +1,8 @@
 // What rleconv refuses, how it says so, and that a refusal or a failure leaves every file as it
 // was: IN untouched, OUT not made or, when it existed, unchanged, and no temporary file behind.
+#include <zlib.h>
+
+#include "convert/image_reading.hpp"
 #include "tests/convert/conversion.hpp"
 
 using namespace conversion;
@@ -87,6 +90,8 @@ TEST(BadInput, AClearLineStatusOneAndNoFileTouched) {
          "not a picture stream or an image that rleconv reads"},
         {"random bytes", in_is::file, random_bytes(), {}, "out.png",
          "not a picture stream or an image that rleconv reads"},
+        {"a JPEG, with an option for images", in_is::file, std::string("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11),
+         {"--dither"}, "out.rle", "rose.jpg: a JPEG image, which rleconv does not read; it reads PNG, PBM", "rose.jpg"},
         {"an icon named .png", in_is::file, icon_bytes(), {}, "out.png",
          "icon.png: not a picture stream or an image that rleconv reads", "icon.png"},
         {"a closing sequence alone", in_is::file, "\n\x1BGN", {}, "out.png",
@@ -218,5 +223,63 @@ TEST(CommandLine, HelpAndUsage) {
         outcome o = rleconv(args);
         EXPECT_EQ(o.status, 1);
         EXPECT_NE(o.err.find("rleconv --help explains"), std::string::npos) << o.err;
+    }
+}
+
+namespace {
+
+// A PNG of one chunk after its header: a text chunk whose length says 0x7FFFFFFF bytes, and two
+// of them present. 43 bytes in all.
+std::string png_claiming_a_huge_chunk() {
+    auto be32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+    const std::string header_data = be32(16) + be32(16) + std::string("\1\0\0\0\0", 5);
+    const std::string header = "IHDR" + header_data;
+    const uint32_t crc =
+        uint32_t(crc32(0, reinterpret_cast<const Bytef*>(header.data()), uInt(header.size())));
+    return std::string("\x89PNG\r\n\x1A\n", 8) + be32(13) + header + be32(crc) + be32(0x7FFFFFFF) + "tEXtab";
+}
+
+// A grey PNG as large as rleconv reads, all black.
+std::string largest_png(bool interlaced) {
+    const int width = 8192, height = int(most_image_pixels / width);
+    png_fixture fixture{width, height, PNG_COLOR_TYPE_GRAY, 8, {}, {}, {}, interlaced};
+    fixture.rows.assign(size_t(height), std::vector<unsigned char>(size_t(width)));
+    temp_dir dir;
+    write_png_fixture(dir / "large.png", fixture);
+    return read_file(dir / "large.png");
+}
+
+}  // namespace
+
+TEST(BadInput, WhatAnImageClaimsCostsNoMemoryAndTooLittleMemoryIsOneLine) {
+    // The memory that the PNG reader takes is bounded by the image, not by what a chunk claims:
+    // the whole program fits in 16 MB of address space to refuse a chunk of 2 GB. Where the image
+    // itself needs more than there is, that is said in one line; an image as large as rleconv
+    // reads converts within 100 MB when it is read a row at a time.
+    struct {
+        const char* what;
+        std::string image;
+        long address_space_kilobytes;
+        int status;
+        const char* message;  // of a refusal
+    } cases[] = {
+        {"a 43-byte PNG whose text chunk claims 2 GB, in 16 MB", png_claiming_a_huge_chunk(), 16384, 1,
+         "chunk data is too large"},
+        {"the largest PNG, interlaced, in 100 MB", largest_png(true), 100000, 1,
+         "in.png: not enough memory for this image"},
+        {"the largest PNG, row by row, in 100 MB", largest_png(false), 100000, 0, ""},
+    };
+    if (RLECONV_SANITIZED)
+        GTEST_SKIP() << "the sanitizers reserve more address space than the limits leave the program";
+    for (const auto& c : cases) {
+        temp_dir dir;
+        write_file(dir / "in.png", c.image);
+        outcome o = rleconv_within(c.address_space_kilobytes, {dir / "in.png", dir / "out.rle"});
+        EXPECT_EQ(o.status, c.status) << c.what << ": " << o.err;
+        if (c.status != 0) {
+            EXPECT_NE(o.err.find(c.message), std::string::npos) << c.what << ": " << o.err;
+            EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << c.what << ": one line, " << o.err;
+            EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"in.png"}) << c.what << ": no file made";
+        }
     }
 }

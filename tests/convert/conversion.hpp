@@ -71,6 +71,14 @@ inline outcome rleconv(const std::vector<std::string>& args, const std::string& 
     return run(RLECONV_PROGRAM, args, input);
 }
 
+// rleconv with its address space limited to `kilobytes`, as `ulimit -v` limits it.
+inline outcome rleconv_within(long kilobytes, const std::vector<std::string>& args) {
+    std::vector<std::string> shell_args{
+        "-c", "ulimit -v " + std::to_string(kilobytes) + " && exec \"$0\" \"$@\"", RLECONV_PROGRAM};
+    shell_args.insert(shell_args.end(), args.begin(), args.end());
+    return run("/bin/sh", shell_args);
+}
+
 // A two-colour image as rows of text, '#' for foreground and anything else for background.
 struct picture {
     int width = 0, height = 0;

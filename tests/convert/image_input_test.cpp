@@ -1,5 +1,8 @@
 // Images to picture streams: formats and colour types, polarity, scaling, threshold and
 // dithering, and the sampling options of the capture program.
+#include <algorithm>
+#include <cmath>
+
 #include "capture/capture.hpp"
 #include "tests/convert/conversion.hpp"
 
@@ -294,4 +297,66 @@ TEST(ImageInput, WithTheSamplingOptionsAScreenshotIsTheScreen) {
         ASSERT_EQ(o.status, 0) << c.what << ": " << o.err;
         EXPECT_TRUE(read_file(dir / "out.rle") == c.expected) << c.what;
     }
+}
+
+namespace {
+
+// Grey images of the picture's size, so that no scaling comes between the levels and the
+// dithering: a ramp from black to white across, and a photograph's mix of smooth shading, edges
+// and grain.
+int ramp(int, int column) { return column; }
+
+int photograph(int row, int column) {
+    double shade = 128 + 80 * std::sin(column / 23.0) * std::cos(row / 17.0);
+    const double dr = row - 90, dc = column - 150;
+    if (dr * dr + dc * dc < 50 * 50) shade = 230 - (dr + dc) * 1.2;  // a lit ball
+    if (row > 150) shade = 40 + (column % 64);                       // a floor of hard edges
+    uint32_t grain = uint32_t(row * 256 + column) * 2654435761u;
+    shade += int(grain >> 28) - 8;
+    return std::clamp(int(std::lround(shade)), 0, 255);
+}
+
+// Error diffusion as each pixel gathers it from the neighbours before it, in place of the
+// program's passing it on: `from` lists them as rows up, columns back and their shares.
+struct gathered {
+    int up, back;
+    double part;
+};
+
+picture diffused(int (*level)(int, int), const std::vector<gathered>& from) {
+    std::vector<double> error(256 * 192);
+    return picture_where(256, 192, [&](int r, int c) {
+        double value = level(r, c);
+        for (const gathered& g : from) {
+            const int fr = r - g.up, fc = c - g.back;
+            if (fr >= 0 && fc >= 0 && fc < 256) value += error[size_t(fr) * 256 + fc] * g.part;
+        }
+        const bool set = value >= 127.5;
+        error[size_t(r) * 256 + c] = value - (set ? 255 : 0);
+        return set;
+    });
+}
+
+picture floyd_steinberg_of(int (*level)(int, int)) {
+    return diffused(level, {{0, 1, 7 / 16.0}, {1, -1, 3 / 16.0}, {1, 0, 5 / 16.0}, {1, 1, 1 / 16.0}});
+}
+
+}  // namespace
+
+TEST(ImageInput, EachDitheringIsItsReferenceComputedApart) {
+    struct {
+        const char* image;
+        int (*level)(int, int);
+    } images[] = {{"ramp", ramp}, {"photograph", photograph}};
+    struct {
+        const char* option;
+        picture (*reference)(int (*)(int, int));
+    } ditherings[] = {
+        {"--dither", floyd_steinberg_of},
+    };
+    for (const auto& image : images)
+        for (const auto& d : ditherings)
+            EXPECT_TRUE(same_pictures(d.reference(image.level),
+                                      converted(pgm_raw(256, 192, image.level), {d.option})))
+                << image.image << ", " << d.option;
 }

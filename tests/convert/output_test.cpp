@@ -219,3 +219,61 @@ TEST(Output, TheFormatFollowsTheNameOrTo) {
         EXPECT_TRUE(same_bytes(stream, read_file(dir / "back.rle"))) << c.out;
     }
 }
+
+namespace {
+
+// A PNG's pixels per unit across and down, and whether the unit is unknown (only their ratio
+// said); all 0 when it has no pHYs chunk.
+struct pixel_density {
+    png_uint_32 across = 0, down = 0;
+    bool unit_unknown = false;
+    bool operator==(const pixel_density&) const = default;
+};
+
+pixel_density density_of(const std::string& path) {
+    pixel_density density;
+    FILE* file = fopen(path.c_str(), "rb");
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (file && !setjmp(png_jmpbuf(png))) {
+        png_init_io(png, file);
+        png_read_info(png, info);
+        int unit = 0;
+        if (png_get_pHYs(png, info, &density.across, &density.down, &unit))
+            density.unit_unknown = unit == PNG_RESOLUTION_UNKNOWN;
+    } else {
+        ADD_FAILURE() << "libpng could not read " << path;
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (file) fclose(file);
+    return density;
+}
+
+}  // namespace
+
+TEST(Output, APngSaysThePixelsShape) {
+    // Mode 5's pixels are 5 wide to 6 high on the 4:3 screen: 6 pixels a unit across to 5 down.
+    const pixel_density screen{6, 5, true};
+    struct {
+        std::vector<std::string> options;
+        pixel_density density;
+    } cases[] = {
+        {{}, screen},
+        {{"--frame"}, screen},
+    };
+    for (const auto& c : cases) {
+        temp_dir dir;
+        write_file(dir / "in.rle", converted_input());
+        std::vector<std::string> args = c.options;
+        args.push_back(dir / "in.rle");
+        args.push_back(dir / "out.png");
+        outcome o = rleconv(args);
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_TRUE(density_of(dir / "out.png") == c.density) << c.options.size() << " options";
+        // Read back, the image is its pixels, whatever shape it gives them.
+        ASSERT_EQ(rleconv({dir / "out.png", dir / "back.rle"}).status, 0);
+        if (c.options.empty()) {
+            EXPECT_TRUE(same_bytes(converted_output(), read_file(dir / "back.rle")));
+        }
+    }
+}

@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     // The options and the name follow SCREEN as they follow the program's name on its command line.
-    const char* name = read_command_line(argc - 2, argv + 2, state.settings);
+    bool numbered = false;
+    const char* name = read_command_line(argc - 2, argv + 2, state.settings, numbered);
     cga_set_presenter(count_reads);
     capture_picture(state);
     cga_set_presenter(nullptr);

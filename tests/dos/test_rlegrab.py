@@ -385,6 +385,49 @@ class FileNames(unittest.TestCase):
         self.assertEqual(files_on_floppy(result.disks["A"]), {"OLDER.RLE": older})
 
 
+class NumberedFiles(unittest.TestCase):
+    """RLEGRAB -n: every capture to a numbered file of its own, byte for byte the host's capture of
+    its screen."""
+
+    def test_every_capture_to_a_numbered_file(self):
+        back = ["C:", "CD \\"]
+        older = b"an older picture"
+        busy = ["-y", "130"]  # the checkerboard's lowest 70 rows: more than half the buffer
+        self.assertGreater(len(reference(4, 2, busy)[0]), 16000)
+        cases = [
+            # the case, its output, the status, the numbered files it must leave on C:\
+            # {name: bytes}; a cd in the nested shell moves none of them.
+            (Case(["-n", "PIC.RLE"], "4.1 P D:SUBN CD:SUBN 5.3 P 6.1 P", after=back),
+             "Wrote C:\\PIC001.RLE\r\nWrote C:\\PIC002.RLE\r\nWrote C:\\PIC003.RLE\r\n", 0,
+             {"PIC001.RLE": reference(4, 1)[0], "PIC002.RLE": reference(5, 3)[0], "PIC003.RLE": reference(6, 1)[0]}),
+            # The numbers go on after the highest there; the file there and the named one stay.
+            (Case(["-n", "-h", "Q.RLE"], "6.1 P 6.3 P"), "Wrote C:\\Q003.RLE\r\nWrote C:\\Q004.RLE\r\n", 0,
+             {"Q002.RLE": older, "Q003.RLE": reference(6, 1, ["-h"])[0], "Q004.RLE": reference(6, 3, ["-h"])[0]}),
+            # A long base name is cut so that it and the digits fit eight characters.
+            (Case(["-n", "PICTURES.RLE"], "4.3 P"), "Wrote C:\\PICTU001.RLE\r\n", 0,
+             {"PICTU001.RLE": reference(4, 3)[0]}),
+            # The second busy screen does not fit in the room left; a smaller one after it does.
+            (Case(["-n", *busy, "B.RLE"], "4.2 P 4.2 P 4.1 P"),
+             "Wrote C:\\B001.RLE\r\nWrote C:\\B002.RLE\r\n1 capture not kept: the capture buffer was full!\r\n",
+             0, {"B001.RLE": reference(4, 2, busy)[0], "B002.RLE": reference(4, 1, busy)[0]}),
+            # A read-only file that takes a number during the shell stays; the next is written.
+            (Case(["-n", "R.RLE"], "4.1 P RO:R001.RLE 5.3 P"),
+             "Cannot write C:\\R001.RLE!\r\nWrote C:\\R002.RLE\r\n", 1,
+             {"R001.RLE": b"mine", "R002.RLE": reference(5, 3)[0]}),
+            (Case(["-n", "E.RLE"], ""), "No capture was taken; no file was written.\r\n", 0, {}),
+        ]
+        existing = {"PIC.RLE": older, "Q.RLE": older, "Q002.RLE": older}
+        result, seen = run_cases([case for case, _, _, _ in cases], [], None, files=existing)
+        expected = dict(existing)
+        for (case, output, status, files), (seen_output, log) in zip(cases, seen):
+            with self.subTest(args=case.args, actions=case.actions):
+                self.assertEqual(seen_output, output + KEPT.format(status))
+                expected.update(files)
+        left = {name: data for name, data in result.files.items()
+                if not re.fullmatch(r"[NO]\d+\.TXT|.*\.COM", name)}
+        self.assertEqual(left, expected)
+
+
 class UserAtTheKeyboard(unittest.TestCase):
     """As a user works: COMSPEC as DOSBox has it, a program typed at the nested shell's prompt,
     then EXIT. The nested shell is COMSPEC's interpreter itself, whatever PATH holds and whatever

@@ -4,6 +4,7 @@
 //   cga_draw mode M                 set video mode M (clears the screen)
 //   cga_draw pixel ROW COLUMN COLOUR
 //   cga_draw checkerboard           every other pixel of the raster in colour 3
+//   cga_draw checkerboard-rows N    the same in the raster's first N rows alone
 //   cga_draw request PID            send the print-screen request to PID and wait until the
 //                                   capture has ended
 //
@@ -91,9 +92,10 @@ int main(int argc, char** argv) {
             long column = number(argc, argv, ++i);
             long colour = number(argc, argv, ++i);
             plot_pixel(int16_t(row), int16_t(column), int16_t(colour));
-        } else if (strcmp(argv[i], "checkerboard") == 0) {
+        } else if (strcmp(argv[i], "checkerboard") == 0 || strcmp(argv[i], "checkerboard-rows") == 0) {
             int width = cga_raster_width(cga_screen()->mode);
-            for (int row = 0; row < cga_raster_height; ++row)
+            long rows = argv[i][12] == 0 ? cga_raster_height : number(argc, argv, ++i);
+            for (int row = 0; row < rows && row < cga_raster_height; ++row)
                 for (int column = (row & 1); column < width; column += 2)
                     plot_pixel(int16_t(row), int16_t(column), 3);
         } else if (strcmp(argv[i], "request") == 0) {

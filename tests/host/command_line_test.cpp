@@ -12,6 +12,7 @@ namespace {
 struct settings {
     int column_scale, x_offset, y_offset, pair_rule;
     std::string file;
+    bool numbered = false;
 };
 
 settings read(std::vector<std::string> words) {
@@ -21,8 +22,9 @@ settings read(std::vector<std::string> words) {
     int argc = int(argv.size());
     // Nothing after the arguments: a missing argument must not be read from past the list.
     sampling_settings s = {};
-    const char* file = read_command_line(argc, argv.data(), s);
-    return {s.column_scale, s.x_offset, s.y_offset, s.pair_rule, file};
+    bool numbered = false;
+    const char* file = read_command_line(argc, argv.data(), s, numbered);
+    return {s.column_scale, s.x_offset, s.y_offset, s.pair_rule, file, numbered};
 }
 
 }  // namespace
@@ -53,6 +55,13 @@ TEST(CommandLine, OptionsInTheirOrderThenTheFileName) {
         {{"-x"}, {1, 0, 5, 0, ""}},
         {{"-x", "5", "-y"}, {1, 5, 0, 0, ""}},
         {{"-h", "-y", "8"}, {2, 32, 8, 0, ""}},
+        // -n comes first of all.
+        {{"-n", "pic"}, {1, 32, 5, 0, "pic", true}},
+        {{"-n", "-hw", "-x", "7", "-y", "9", "pic"}, {2, 7, 9, 1, "pic", true}},
+        {{"-n"}, {1, 32, 5, 0, "", true}},
+        {{"-h", "-n", "pic"}, {2, 32, 5, 0, "-n"}},
+        {{"-n", "-n", "pic"}, {1, 32, 5, 0, "-n", true}},
+        {{"-N", "pic"}, {1, 32, 5, 0, "-N"}},
     };
     for (auto& c : cases) {
         settings got = read(c.arguments);
@@ -63,6 +72,7 @@ TEST(CommandLine, OptionsInTheirOrderThenTheFileName) {
         EXPECT_EQ(got.y_offset, c.expected.y_offset) << line;
         EXPECT_EQ(got.pair_rule, c.expected.pair_rule) << line;
         EXPECT_EQ(got.file, c.expected.file) << line;
+        EXPECT_EQ(got.numbered, c.expected.numbered) << line;
     }
 }
 

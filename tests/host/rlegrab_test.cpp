@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -88,6 +89,19 @@ std::string checkerboard_body(int* rows_kept) {
     static char text[capture_buffer_size];
     encoded_text encoded = encode_screen(default_sampling, text, text + sizeof text);
     *rows_kept = encoded.rows_kept;
+    return std::string(text, encoded.end);
+}
+
+// The body that the capture routine makes of a screen in mode 4 with a checkerboard in its first
+// rows: 60 rows come to nearly half the buffer.
+std::string busy_body(int rows) {
+    cga_use_process_memory();
+    set_video_mode(4);
+    for (int row = 0; row < rows; ++row)
+        for (int column = row & 1; column < 320; column += 2) plot_pixel(int16_t(row), int16_t(column), 3);
+    static char text[capture_buffer_size];
+    encoded_text encoded = encode_screen(default_sampling, text, text + sizeof text);
+    EXPECT_FALSE(encoded.cut);
     return std::string(text, encoded.end);
 }
 
@@ -341,5 +355,135 @@ TEST(Rlegrab, AnEndBySignalRemovesTheScreenOfItsOwn) {
         EXPECT_EQ(result.status, 128 + (signal_name[0] == 'T' ? SIGTERM : SIGHUP)) << signal_name;
         EXPECT_EQ(read_file(dir / "record").rfind(dir / "rlegrab-screen-", 0), 0u) << signal_name;
         EXPECT_EQ(left_in(dir), std::vector<std::string>{}) << signal_name;
+    }
+}
+
+TEST(Rlegrab, NumberedFilesKeepEveryCapture) {
+    int rows_kept = 0;
+    const std::string detailed = checkerboard_body(&rows_kept);
+    const std::string busy = busy_body(60);
+    const std::string busier = busy_body(100);
+    const std::string blank = repeated(blank_row, 192);
+    ASSERT_LT(2 * (busy.size() + 1), size_t(capture_buffer_size));
+    ASSERT_GT(3 * (busy.size() + 1), size_t(capture_buffer_size));
+    const std::string request = request_to_parent;
+    const std::string corner = draw + " mode 4 pixel 5 32 3" + request;
+    const std::string empty = draw + " mode 4" + request;
+    const std::string busy_screen = draw + " mode 4 checkerboard-rows 60" + request;
+    using files = std::map<std::string, std::string>;
+
+    struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        files before;  // besides pic.rle, which holds "keep me" and must keep it
+        std::string actions;
+        std::string output;
+        files after;  // the numbered files afterwards, those before among them
+        int status;
+        std::string limit = "";  // shell commands run ahead, such as a ulimit
+    } cases[] = {
+        {"three captures, three files",
+         {"-n", "pic.rle"},
+         {},
+         corner + "\n" + empty + "\n" + busy_screen,
+         "Wrote pic001.rle\nWrote pic002.rle\nWrote pic003.rle\n",
+         {{"pic001.rle", stream_of(corner_body)}, {"pic002.rle", stream_of(blank)}, {"pic003.rle", stream_of(busy)}},
+         0},
+        {"the numbers go on after the highest there, and nothing is replaced",
+         {"-n", "-x", "0", "-y", "0", "pic.rle"},
+         {{"pic002.rle", "older"}, {"pic0009.rle", "no number"}, {"pic01.rle", "no number"}, {"pic00x.rle", "no"},
+          {"pic005.rlex", "another extension"}, {"PIC007.RLE", "another name"}},
+         draw + " mode 4 pixel 0 0 1" + request + "\n" + empty,
+         "Wrote pic003.rle\nWrote pic004.rle\n",
+         {{"pic002.rle", "older"}, {"pic003.rle", stream_of(corner_body)}, {"pic004.rle", stream_of(blank)}},
+         0},
+        {"a long base name is kept whole, in its directory",
+         {"-n", "shots/pictures.rle"},
+         {{"shots/pictures.rle", "keep me too"}},
+         corner,
+         "Wrote shots/pictures001.rle\n",
+         {{"shots/pictures.rle", "keep me too"}, {"shots/pictures001.rle", stream_of(corner_body)}},
+         0},
+        {"busy screens fill the buffer: the one that does not fit is not kept, a smaller one after it is",
+         {"-n", "pic.rle"},
+         {},
+         busy_screen + "\n" + busy_screen + "\n" + busy_screen + "\n" + empty,
+         "Wrote pic001.rle\nWrote pic002.rle\nWrote pic003.rle\n1 capture not kept: the capture buffer was full!\n",
+         {{"pic001.rle", stream_of(busy)}, {"pic002.rle", stream_of(busy)}, {"pic003.rle", stream_of(blank)}},
+         0},
+        {"a first capture too detailed for the buffer is cut, and nothing fits after it",
+         {"-n", "pic.rle"},
+         {},
+         draw + " mode 4 checkerboard" + request + "\n" + corner + "\n" + corner,
+         "Picture too detailed, only the top " + std::to_string(rows_kept) +
+             " of 192 rows kept!\nWrote pic001.rle\n2 captures not kept: the capture buffer was full!\n",
+         {{"pic001.rle", stream_of(detailed)}},
+         0},
+        {"a read-only file that takes a number during the shell stays, and the others are written",
+         {"-n", "pic.rle"},
+         {},
+         corner + "\necho mine > pic001.rle; chmod 444 pic001.rle\n" + empty,
+         "Cannot write pic001.rle!\nWrote pic002.rle\n",
+         {{"pic001.rle", "mine\n"}, {"pic002.rle", stream_of(blank)}},
+         1},
+        {"a write that fails: the others are written",
+         {"-n", "pic.rle"},
+         {},
+         corner + "\n" + draw + " mode 4 checkerboard-rows 100" + request + "\n" + empty,
+         "Wrote pic001.rle\nError writing pic002.rle!\nWrote pic003.rle\n",
+         {{"pic001.rle", stream_of(corner_body)}, {"pic003.rle", stream_of(blank)}},
+         1,
+         // Room for the screen file and the small pictures, not for the busier one.
+         "trap '' XFSZ; ulimit -f 40;"},
+        {"the last numbers: 999 is written, and a capture after it is not kept",
+         {"-n", "pic.rle"},
+         {{"pic998.rle", "older"}},
+         corner + "\n" + empty,
+         "Wrote pic999.rle\n1 capture not kept: no number was left after 999!\n",
+         {{"pic998.rle", "older"}, {"pic999.rle", stream_of(corner_body)}},
+         0},
+        {"no capture: no file",
+         {"-n", "pic.rle"},
+         {},
+         "",
+         "No capture was taken; no file was written.\n",
+         {},
+         0},
+        // Refused before the shell, which then never runs.
+        {"every number taken", {"-n", "pic.rle"}, {{"pic999.rle", "older"}}, corner,
+         "Every number up to 999 is taken!\n", {{"pic999.rle", "older"}}, 1},
+        {"no base name", {"-n", "shots/"}, {{"shots/pic.rle", "keep me too"}}, corner, "Bad file name!\n",
+         {{"shots/pic.rle", "keep me too"}}, 1},
+        {"no such directory", {"-n", "none/pic.rle"}, {}, corner, "Bad file name!\n", {}, 1},
+    };
+    ASSERT_GT(busier.size(), 20480u);
+    for (auto& c : cases) {
+        temp_dir dir;
+        write_file(dir / "pic.rle", "keep me");
+        write_file(dir / "original", "keep me");
+        std::filesystem::create_directory(dir / "shots");
+        for (auto& [name, bytes] : c.before) write_file(dir / name, bytes);
+        write_script(dir / "shell", shell_script(c.actions));
+        outcome result = run_rlegrab(dir, c.arguments, dir / "shell", "", "", c.limit);
+        EXPECT_EQ(result.output, c.output) << c.name;
+        EXPECT_EQ(result.status, c.status) << c.name;
+        EXPECT_EQ(read_file(dir / "record"), c.output.find("Wrote") != std::string::npos ||
+                                                     c.output.find("No capture") != std::string::npos
+                                                 ? "intact\n"
+                                                 : "<no file>")
+            << c.name;
+        EXPECT_EQ(read_file(dir / "pic.rle"), "keep me") << c.name;
+        files seen;
+        for (const std::string& folder : {std::string("."), std::string("shots")})
+            for (const auto& entry : std::filesystem::directory_iterator(dir / folder)) {
+                std::string name = entry.path().filename();
+                if (name.rfind("pic", 0) == 0 || name.rfind("PIC", 0) == 0)
+                    if (folder != "." || name != "pic.rle")
+                        seen[folder == "." ? name : folder + "/" + name] = read_file(entry.path());
+            }
+        files expected = c.after;
+        for (auto& [name, bytes] : c.before) expected[name] = bytes;
+        for (auto& [name, bytes] : c.after) expected[name] = bytes;
+        EXPECT_EQ(seen, expected) << c.name;
     }
 }

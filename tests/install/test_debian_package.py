@@ -49,7 +49,11 @@ def library_packages(program):
     """The packages of the shared libraries that program names (ELF NEEDED), as dpkg -S finds
     them on this machine."""
     needed = re.findall(r"\(NEEDED\)\s+Shared library: \[(.+?)\]", run("readelf", "-d", program).stdout)
-    found = dict(re.findall(r"^\s*(\S+) => (/\S+)", run("ldd", program).stdout, re.MULTILINE))
+    listed = run("ldd", program).stdout
+    found = dict(re.findall(r"^\s*(\S+) => (/\S+)", listed, re.MULTILINE))
+    # The dynamic loader, NEEDED by a program that links the C++ run time statically, is listed
+    # by its path alone.
+    found.update((os.path.basename(path), path) for path in re.findall(r"^\s*(/\S+) \(", listed, re.MULTILINE))
     packages = set()
     for library in needed:
         # dpkg knows a file by the path its package ships it at, with or without /usr in front.

@@ -97,22 +97,26 @@ class Rleshow(unittest.TestCase):
             self.assertEqual(terminal.run("echo status $?"), "status 0")
 
     def test_every_end_gives_the_terminal_back(self):
+        cut_short = "CGA_SCREEN: screen: the screen file was cut short while in use"
         cases = [
-            ("Ctrl-C", lambda terminal, pid: terminal.press("C-c"), signal.SIGINT),
-            ("Ctrl-\\", lambda terminal, pid: terminal.press("C-\\"), signal.SIGQUIT),
-            ("SIGTERM", lambda terminal, pid: os.kill(pid, signal.SIGTERM), signal.SIGTERM),
-            ("SIGHUP", lambda terminal, pid: os.kill(pid, signal.SIGHUP), signal.SIGHUP),
+            ("Ctrl-C", lambda terminal, pid: terminal.press("C-c"), 128 + signal.SIGINT, None),
+            ("Ctrl-\\", lambda terminal, pid: terminal.press("C-\\"), 128 + signal.SIGQUIT, None),
+            ("SIGTERM", lambda terminal, pid: os.kill(pid, signal.SIGTERM), 128 + signal.SIGTERM, None),
+            ("SIGHUP", lambda terminal, pid: os.kill(pid, signal.SIGHUP), 128 + signal.SIGHUP, None),
+            ("its screen file cut short", lambda terminal, pid: os.truncate(terminal.folder / "screen", 0),
+             2, cut_short),
         ]
-        for name, end, signal_number in cases:
+        for name, end, status, said in cases:
             with self.subTest(end=name), terminal_with_testcard(columns=80, rows=24) as terminal:
                 terminal.run("ulimit -c 0")
                 pid_file = terminal.folder / "pid"
-                terminal.type_line("sh -c 'echo $$ > pid; exec $RLESHOW testcard.rle'")
+                terminal.type_line("sh -c 'echo $$ > pid; CGA_SCREEN=screen exec $RLESHOW testcard.rle'")
                 terminal.wait_for(showing, "picture and prompt")
                 end(terminal, int(pid_file.read_text()))
-                screen = terminal.wait_for(lambda s: not s.alternate, "the main screen")
+                screen = terminal.wait_for(lambda s: not s.alternate and (not said or said in s.lines),
+                                           f"the main screen{', and ' + said if said else ''}")
                 self.assertTrue(screen.cursor_visible)
-                self.assertEqual(terminal.run("echo status $?"), f"status {128 + signal_number}")
+                self.assertEqual(terminal.run("echo status $?"), f"status {status}")
 
     def test_ctrl_z_gives_the_terminal_back_until_the_program_goes_on(self):
         with terminal_with_testcard(columns=80, rows=24) as terminal:

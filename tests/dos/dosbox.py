@@ -58,15 +58,15 @@ _CONFIG = """\
 fullscreen=false
 output=surface
 [dosbox]
-machine=cga
+machine={machine}
 captures={captures}
 [cpu]
 cycles={cycles}
 cputype={cputype}
 [mixer]
-nosound=true
+nosound={nosound}
 [speaker]
-pcspeaker=false
+pcspeaker={pcspeaker}
 [midi]
 mpu401=none
 [serial]
@@ -201,7 +201,8 @@ class Session:
               DOSBox reports from then on)
     stdin     bytes that standard input reads from a file, or None for the keyboard
     stdout    True to redirect standard output to a file (Result.stdout), False for the screen
-    files     {name: bytes or Path} put on C: before the run (a Path is copied: another program)
+    files     {name: bytes or Path} put on C: before the run (a Path is copied: another program);
+              a name may hold folders ("BIN/PROG.COM"), which are made
     display   True to run under a private X server, so that screenshot and press work
     file_size_limit  bytes past which no file on C: grows: writes come up short, as on a
               full disk
@@ -212,6 +213,10 @@ class Session:
     cycles    DOSBox's [cpu] cycles: "max", or "fixed N" for a repeatable speed
     cputype   DOSBox's [cpu] cputype: "pentium_slow" with fixed cycles makes the time-stamp
               counter count emulated instructions
+    machine   DOSBox's [dosbox] machine: "cga" by default, "svga_s3" for DOSBox's own default,
+              a VGA card with the EGA and VGA modes
+    sound     True to hear the PC speaker: Ctrl+F6 in a session with display=True starts and
+              stops a recording (record_sound)
 
     After the session, result is the last step's Result and results holds one for each step;
     files are those on C: at the end.
@@ -219,7 +224,7 @@ class Session:
 
     def __init__(self, program, args=(), *, env=None, before=(), stdin=b"", stdout=True,
                  files=None, display=False, file_size_limit=None, disks=None, timeout=60,
-                 cycles="max", cputype="auto"):
+                 cycles="max", cputype="auto", machine="cga", sound=False):
         if isinstance(program, (list, tuple)):
             self.steps = list(program)
         else:
@@ -233,6 +238,8 @@ class Session:
         self.timeout = timeout
         self.cycles = cycles
         self.cputype = cputype
+        self.machine = machine
+        self.sound = sound
         self.result = None
         self.results = []
         self._folder = None
@@ -270,6 +277,7 @@ class Session:
             if step.program:
                 shutil.copy(step.program, drive / step.program.name.upper())
         for name, content in self.files.items():
+            (drive / name).parent.mkdir(parents=True, exist_ok=True)
             if isinstance(content, Path):
                 shutil.copy(content, drive / name)
             else:
@@ -284,7 +292,9 @@ class Session:
             mounts += ["-c", f"imgmount {letter} {self._folder / f'{letter}.img'} -t floppy"]
         config = self._folder / "dosbox.conf"
         config.write_text(_CONFIG.format(captures=self._captures, cycles=self.cycles,
-                                            cputype=self.cputype))
+                                         cputype=self.cputype, machine=self.machine,
+                                         nosound="false" if self.sound else "true",
+                                         pcspeaker="true" if self.sound else "false"))
 
         environment = dict(os.environ, SDL_AUDIODRIVER="dummy")
         if self.display:

@@ -1,8 +1,11 @@
 """The DOS disk that the build makes: a 360 KB FAT12 floppy image that DOSBox mounts as A:, from
 which RLESHOW.COM shows the test card as the host rleshow draws it; a zip of the same files; and
-README.TXT, the guide, in the form DOS shows: ASCII, CR LF, at most 80 columns."""
+README.TXT, the guide, in the form DOS shows: ASCII, CR LF, at most 80 columns, and again in
+pages PAGE1.TXT, PAGE2.TXT, ... that each fit the 25 lines of the screen with the TYPE command
+and the prompt."""
 
 import os
+import re
 import struct
 import time
 import unittest
@@ -19,12 +22,20 @@ ZIP = Path(os.environ["DOS_DISK_ZIP"])
 
 
 def expected_files():
-    """Name on the disk -> bytes: the DOS build's programs, the examples in capitals, the guide
-    with CR LF."""
+    """Name on the disk -> bytes, but for the guide's pages: the DOS build's programs, the
+    examples in capitals, the guide and the licence with CR LF."""
     files = {name: dosbox.find_program(name).read_bytes() for name in ("RLEGRAB.COM", "RLESHOW.COM")}
     files.update((path.name.upper(), path.read_bytes()) for path in (TREE / "examples").glob("*.rle"))
     files["README.TXT"] = (TREE / "dos_disk" / "README.TXT").read_bytes().replace(b"\n", b"\r\n")
+    files["LICENSE.TXT"] = (TREE / "LICENSE").read_bytes().replace(b"\n", b"\r\n")
     return files
+
+
+def pages(files):
+    """The guide's pages among files, in their order: [(name, bytes)]."""
+    numbered = sorted((int(found[1]), name) for name in files
+                      if (found := re.fullmatch(r"PAGE([0-9]+)\.TXT", name)))
+    return [(name, files[name]) for _, name in numbered]
 
 
 def disk_files():
@@ -42,19 +53,39 @@ class Disk(unittest.TestCase):
         self.assertEqual(image[54:62], b"FAT12   ")
 
     def test_the_disk_and_the_zip_hold_the_same_files(self):
-        expected = expected_files()
-        self.assertEqual(disk_files(), expected)
+        files = disk_files()
+        self.assertEqual({name: data for name, data in files.items()
+                          if name not in dict(pages(files))}, expected_files())
         with zipfile.ZipFile(ZIP) as archive:
-            self.assertEqual({name: archive.read(name) for name in archive.namelist()}, expected)
+            self.assertEqual({name: archive.read(name) for name in archive.namelist()}, files)
 
-    def test_the_guide_is_ascii_with_cr_lf_and_at_most_80_columns(self):
-        guide = disk_files()["README.TXT"]
-        self.assertTrue(guide.endswith(b"\r\n"))
-        lines = guide.split(b"\r\n")[:-1]
-        for number, line in enumerate(lines, 1):
-            with self.subTest(line=number):
-                self.assertTrue(all(0x20 <= byte <= 0x7E for byte in line), line)
-                self.assertLessEqual(len(line), 80, line)
+    def test_the_guide_and_its_pages_are_ascii_with_cr_lf_and_at_most_80_columns(self):
+        files = disk_files()
+        for name, text in [("README.TXT", files["README.TXT"]), *pages(files)]:
+            self.assertTrue(text.endswith(b"\r\n"), name)
+            lines = text.split(b"\r\n")[:-1]
+            for number, line in enumerate(lines, 1):
+                with self.subTest(name, line=number):
+                    self.assertTrue(all(0x20 <= byte <= 0x7E for byte in line), line)
+                    self.assertLessEqual(len(line), 80, line)
+
+    def test_the_pages_hold_the_whole_guide_in_order_each_a_screen(self):
+        files = disk_files()
+        found = pages(files)
+        self.assertGreater(len(found), 1)
+        self.assertEqual([name for name, _ in found], [f"PAGE{number}.TXT" for number in
+                                                       range(1, len(found) + 1)])
+        text = []
+        for number, (name, page) in enumerate(found, 1):
+            lines = page.decode("ascii").split("\r\n")[:-1]
+            # The TYPE command above, DOSBox's blank line and its prompt below: 25 in all.
+            self.assertLessEqual(len(lines) + 3, 25, name)
+            last = (f"-- Page {number} of {len(found)}. Next: TYPE PAGE{number + 1}.TXT"
+                    if number < len(found) else f"-- Page {number} of {len(found)}, the last.")
+            self.assertEqual(lines[-2:], ["", last], name)
+            text += lines[:-2]
+        words = files["README.TXT"].decode("ascii").split()
+        self.assertEqual(" ".join(text).split(), words)
 
     def test_rleshow_runs_from_the_disk_as_drive_a_and_shows_the_test_card(self):
         testcard = (TREE / "examples" / "testcard.rle").read_bytes()

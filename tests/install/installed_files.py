@@ -6,13 +6,17 @@ from pathlib import Path
 
 BUILD = Path(os.environ["BUILD_DIRECTORY"])
 EXAMPLES = Path(os.environ["EXAMPLES"])
+TREE = Path(__file__).parent.parent.parent
 SHARE = "share/picture_stream"
 
 # Paths below the prefix.
 PROGRAMS = ["bin/rleshow", "bin/rlegrab", "bin/rleconv"]
-MANUAL_PAGES = ["share/man/man1/rleshow.1", "share/man/man1/rlegrab.1", "share/man/man1/rleconv.1",
-                "share/man/man5/picture_stream.5"]
-DOS_DISK = [f"{SHARE}/rle-dos-disk.img", f"{SHARE}/rle-dos-disk.zip"]
+# Compressed, as Debian wants them; man and mandoc read them so.
+MANUAL_PAGES = ["share/man/man1/rleshow.1.gz", "share/man/man1/rlegrab.1.gz",
+                "share/man/man1/rleconv.1.gz", "share/man/man5/picture_stream.5.gz"]
+DOS_DISK = [f"{SHARE}/rle-dos-disk.img", f"{SHARE}/rle-dos-disk.zip", f"{SHARE}/rlegrab.zip"]
+# Under the Debian package's name, which has no underscore.
+DOCUMENTS = ["share/doc/picture-stream/copyright", "share/doc/picture-stream/changelog.gz"]
 
 
 def example_files():
@@ -20,7 +24,7 @@ def example_files():
 
 
 def all_files():
-    return set(PROGRAMS + MANUAL_PAGES + DOS_DISK + example_files())
+    return set(PROGRAMS + MANUAL_PAGES + DOS_DISK + DOCUMENTS + example_files())
 
 
 def install(prefix):

@@ -1,19 +1,23 @@
 """cpack -G DEB: a Debian package of the install. It lists the installed files under /usr, it
-depends on the packages of the libraries that its programs link, and, where we are root (as in
-CI), it installs with dpkg -i and goes again with dpkg -r, leaving nothing behind."""
+depends on the packages of the libraries that its programs link, lintian finds nothing wrong with
+it, and, where we are root (as in CI), it installs with dpkg -i and goes again with dpkg -r,
+leaving nothing behind."""
 
 import fcntl
+import gzip
 import os
 import re
+import shutil
 import subprocess
 import tempfile
 import time
 import unittest
 from pathlib import Path
 
-from installed_files import BUILD, PROGRAMS, SHARE, all_files
+from installed_files import BUILD, PROGRAMS, SHARE, TREE, all_files
 
 PACKAGE = "picture-stream"
+DOCUMENTS = "usr/share/doc/picture-stream"
 # Held while the package is on the system, so that two runs of this test never meet there.
 LOCK = Path(tempfile.gettempdir()) / "picture-stream-package-test.lock"
 C_LOCALE = dict(os.environ, LC_ALL="C")
@@ -99,6 +103,37 @@ class DebianPackage(unittest.TestCase):
         self.assertLessEqual(needed, declared)
         for library in ("libpng", "libchafa"):
             self.assertTrue(any(name.startswith(library) for name in needed), needed)
+
+    def test_lintian_finds_no_fault_and_the_documents_say_what_they_must(self):
+        if not shutil.which("lintian"):
+            self.skipTest("lintian is not installed (Debian lintian; scripts/setup installs it)")
+        root = Path(self.folder.name) / "documents"
+        run("dpkg-deb", "-x", str(self.package), str(root))
+        lintian = run("lintian", str(self.package), check=False).stdout.splitlines()
+        description = run("dpkg-deb", "-f", str(self.package), "Description").stdout
+        copyright_file = (root / DOCUMENTS / "copyright").read_text()
+        licence = (TREE / "LICENSE").read_text()
+        changelog = gzip.decompress((root / DOCUMENTS / "changelog.gz").read_bytes()).decode()
+        version = run("dpkg-deb", "-f", str(self.package), "Version").stdout.strip()
+        # what, what was found, what it must be
+        cases = [
+            ("lintian's errors and warnings", [line for line in lintian if line[:2] in ("E:", "W:")], []),
+            ("the formats in the description", [name for name in ("PNG", "PBM", "PGM", "PPM")
+                                                if not re.search(rf"\b{name}\b", description)], []),
+            ("the copyright file's form", copyright_file.splitlines()[0],
+             "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"),
+            ("the licence's terms in the copyright file",
+             " ".join(re.sub(r"^ \.?$", "", copyright_file.split("License: Expat\n ")[-1],
+                             flags=re.MULTILINE).split()),
+             " ".join(licence[licence.index("Permission"):].split())),
+            ("the copyright's holder", re.search(r"^Copyright: (.+)$", copyright_file, re.MULTILINE)[1],
+             re.search(r"^Copyright \(c\) (.+)$", licence, re.MULTILINE)[1]),
+            ("the changelog", changelog, (TREE / "cmake" / "debian" / "changelog").read_text()),
+            ("the changelog's version", re.match(r"\S+ \(([^)]+)\)", changelog)[1], version),
+        ]
+        for what, found, expected in cases:
+            with self.subTest(what):
+                self.assertEqual(found, expected)
 
     def test_it_installs_and_removes_cleanly(self):
         if os.geteuid() != 0:

@@ -32,11 +32,34 @@ void int86(int16_t interrupt, registers* regs);
 // host the model's mode.
 unsigned current_video_mode();
 
-// The raster of a mode, where the pixel operations reach the BIOS: rows 0 to 199 and columns 0
-// to 319 in modes 4 and 5, 0 to 639 in mode 6. A text mode, or any other mode, has none.
-constexpr uint16_t raster_rows = 200;
-inline constexpr uint16_t raster_columns_of_modes[8] = {0, 0, 0, 0, 320, 320, 640, 0};
-constexpr uint16_t raster_columns(unsigned mode) { return mode < 8 ? raster_columns_of_modes[mode] : 0; }
+// The raster of each graphics mode that the BIOS reads pixels in: where the pixel operations
+// reach the BIOS. A mode's rows are its own: on a screen of 350 or 480 rows the lower rows are as
+// reachable as the upper ones. A text mode, a mode that the table does not know, and the Tandy
+// and PCjr modes 8, 9 and 0Ah (whose pixels not every BIOS reads back as written) have none: 0
+// columns and 0 rows. The BIOS's mode byte is all that a program sees of the adapter, so a mode
+// is known by its number alone.
+struct raster {
+    uint16_t columns;
+    uint16_t rows;
+};
+
+constexpr uint16_t last_mode_with_raster = 0x13;
+// clang-format off
+inline constexpr raster rasters_of_modes[last_mode_with_raster + 1] = {
+    {0, 0}, {0, 0}, {0, 0}, {0, 0},        // 0-3: text
+    {320, 200}, {320, 200}, {640, 200},    // 4, 5, 6: CGA
+    {0, 0},                                // 7: monochrome text
+    {0, 0}, {0, 0}, {0, 0},                // 8, 9, 0Ah: Tandy and PCjr
+    {0, 0}, {0, 0},                        // 0Bh, 0Ch: reserved
+    {320, 200}, {640, 200},                // 0Dh, 0Eh: EGA
+    {640, 350}, {640, 350},                // 0Fh (monochrome), 10h: EGA
+    {640, 480}, {640, 480},                // 11h, 12h: VGA
+    {320, 200},                            // 13h: MCGA and VGA
+};
+// clang-format on
+constexpr raster raster_of(unsigned mode) {
+    return mode <= last_mode_with_raster ? rasters_of_modes[mode] : raster{0, 0};
+}
 
 // A row of the screen as the pixel operations reach it: the row, and how many columns of it lie
 // on the raster of the current mode (none when the row is off the raster, or the mode has
@@ -47,18 +70,18 @@ struct pixel_row {
     uint16_t columns;
 };
 
-// The columns of the raster of the current mode. The mode is read each time: another program
-// may have set one since the last call. The capture and the decoder read it once for many
-// pixels, since nothing sets a mode while they run (the capture holds the interrupted program,
-// rleshow draws in the mode it set itself); each pixel then costs one compare.
-inline uint16_t raster_columns_now() { return raster_columns(current_video_mode()); }
+// The raster of the current mode. The mode is read each time: another program may have set one
+// since the last call. The capture and the decoder read it once for many pixels, since nothing
+// sets a mode while they run (the capture holds the interrupted program, rleshow draws in the
+// mode it set itself); each pixel then costs one compare.
+inline raster raster_now() { return raster_of(current_video_mode()); }
 
-// The row on a raster of mode_columns columns (as raster_columns_now gave them).
-inline pixel_row pixel_row_at(int16_t row, uint16_t mode_columns) {
-    return {row, uint16_t(row) < raster_rows ? mode_columns : uint16_t(0)};
+// The row on the raster (as raster_now gave it).
+inline pixel_row pixel_row_at(int16_t row, const raster& on) {
+    return {row, uint16_t(row) < on.rows ? on.columns : uint16_t(0)};
 }
 
-inline pixel_row pixel_row_at(int16_t row) { return pixel_row_at(row, raster_columns_now()); }
+inline pixel_row pixel_row_at(int16_t row) { return pixel_row_at(row, raster_now()); }
 
 // The operations. Every word of the block has a defined value: those that an operation does not
 // name are 0, which the BIOS ignores, so a call always hands the BIOS the same block. The block

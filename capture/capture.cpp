@@ -98,6 +98,9 @@ void forget_captures(capture_state& state) {
 }
 
 capture_outcome capture_picture(capture_state& state) {
+    // A screen without a raster has no picture, and a press there must not cost the user the
+    // capture before it: nothing changes, nothing is counted.
+    if (raster_now().rows == 0) return not_kept;
     // A copy, which the text written into the buffer cannot overwrite: the loops then keep the
     // settings where they are, rather than read them again from the state after every write.
     const sampling_settings settings = state.settings;

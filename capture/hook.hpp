@@ -13,8 +13,12 @@ typedef void (*interrupt_handler)();
 
 constexpr int16_t print_screen_vector = 5;
 
+// The smallest handler stack that install_interrupt_handler gives.
+constexpr uint16_t smallest_stack = 128;
+
 // Makes handler the handler of the interrupt vector, run on a private stack of stack_size bytes
-// (raised to 128 when smaller, and on the host to the platform's minimum for a signal stack).
+// (raised to smallest_stack when smaller, and on the host to the platform's minimum for a signal
+// stack).
 // A request that comes while the handler runs never starts it a second time inside itself: the
 // host holds it until the handler has returned; DOS drops it, since the interrupted program,
 // and with it the screen, waits until the handler has returned, so it would see the same screen.
@@ -22,6 +26,13 @@ constexpr int16_t print_screen_vector = 5;
 // when the hook cannot be put in place. On DOS the hook takes requests only once run_command
 // starts the interpreter: until then the capture buffer holds the program's start-up.
 void install_interrupt_handler(interrupt_handler handler, uint16_t stack_size, int16_t vector);
+
+// Whether this program runs already, further up, with the caller inside its nested shell: a
+// capture program started there would capture inside the first one, and only one of the two
+// could write its file. On DOS the print-screen vector points at the entry stub of a running
+// one, which carries a signature; on the host the nested shell's environment carries
+// RLEGRAB_PID, the running program's process id, which counts while that process lives.
+bool capture_program_running();
 
 // Gives the vector back to the handler it had before install_interrupt_handler. From then on
 // the program honours no request; on the host a later SIGUSR1 is held off until the program

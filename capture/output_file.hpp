@@ -16,13 +16,22 @@
 // would fail too.
 bool choose_output_file(const char* name);
 
-// The stream that the picture is written to, or null when the file cannot be written now.
+// The stream that the picture is written to, or null when the file cannot be written now. On
+// DOS, when the named place cannot take it after the shell (its folder or drive is gone), the
+// stream is for the same last part of the name in the folder where the program started, or else
+// in the root of that drive: output_file_moved_to says so.
 FILE* begin_output_file();
 
 // Closes the stream and puts what it holds in the file's place. False when a write, the close
-// or the replacing failed; an existing file is then as it was (or, on DOS, should the rename
-// after the old file's removal fail, the picture stays under the name it was written under).
+// or the replacing failed; an existing file is then as it was. On DOS, where the rename fails,
+// the picture is written in the file's place from the temporary file; should that fail too,
+// once the old file is gone, it stays under the name it was written under, and
+// output_file_moved_to names that.
 bool finish_output_file(FILE* stream);
+
+// The whole name that the picture went to instead of the named file, or null when it went
+// where it was named (on the host always).
+const char* output_file_moved_to();
 
 // rlegrab -n writes a numbered file for each capture (capture/file_numbers.hpp) in place of the
 // named file, which it never touches. Each is written as the named file is, but a numbered file

@@ -8,8 +8,9 @@
 // Exit status 0 when the file was written; 1 when it could not be, and then it says why in one
 // line: "Bad file name!" (checked before the shell too, so that no capture is taken for a file
 // that cannot be written), "Error writing file!", or, when no nested shell could be started,
-// "Cannot start the nested shell: " and the reason. Only a written file replaces an existing
-// one.
+// "Cannot start the nested shell: " and the reason; "rlegrab is already running in this shell!"
+// at once, with nothing done, inside the nested shell of another. Only a written file replaces
+// an existing one.
 //
 // With -n the named file itself is never written. The numbers go on from the highest that a file
 // of that name has when the program starts, and a numbered file never replaces one. Each file
@@ -21,6 +22,7 @@
 #include <string.h>
 
 #include "capture/capture.hpp"
+#include "capture/capture_signal.hpp"
 #include "capture/command_line.hpp"
 #include "capture/file_numbers.hpp"
 #include "capture/hook.hpp"
@@ -33,13 +35,8 @@ capture_state rlegrab_capture;
 
 namespace {
 
-// The print-screen handler.
-void capture_on_request() {
-    if (capture_picture(rlegrab_capture) == not_kept) {
-        // NOT-KEPT SIGNAL: the capture was taken but not kept (no room or no number left); the
-        // user is to hear the signal that tells a capture not kept from one kept, here.
-    }
-}
+// The print-screen handler: the capture, then the signal that tells the user what it came to.
+void capture_on_request() { signal_capture(capture_picture(rlegrab_capture)); }
 
 constexpr uint16_t handler_stack_size = 1024;
 
@@ -112,6 +109,11 @@ bool write_numbered_files(int16_t first) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A second capture program inside the first's shell would capture inside it.
+    if (capture_program_running()) {
+        say("rlegrab is already running in this shell!\n");
+        return 1;
+    }
     bool numbered = false;
     const char* file_name = read_command_line(argc, argv, rlegrab_capture.settings, numbered);
     forget_captures(rlegrab_capture);
@@ -152,6 +154,13 @@ int main(int argc, char** argv) {
     }
     if (!write_picture_stream(file, rlegrab_capture.buffer)) {
         say("Error writing file!\n");
+        return 1;
+    }
+    // The named place could not take the picture, but another one did.
+    if (const char* moved = output_file_moved_to()) {
+        say("Bad file name! The picture went to ");
+        say(moved);
+        say(" instead.\n");
         return 1;
     }
     say("end rle generation\n");

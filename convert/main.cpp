@@ -300,7 +300,7 @@ int image_to_stream(const options& o, FILE* in, file_kind kind) {
     const int height = o.sampling() ? screen_rows : picture_rows;
     bool unpaired = false;
     if (o.sampling() && image.width <= screen_columns && image.height == 2 * screen_rows)
-        unpaired = !halve_doubled_rows(image);
+        unpaired = !shrink_uniform_blocks(image, 1, 2);
     if (o.sampling() && image.width <= picture_columns && image.height <= picture_rows)
         return fail(name + ": the sampling options are for an image larger than 256 x 192, and this one is " +
                     size);

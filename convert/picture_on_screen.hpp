@@ -25,7 +25,7 @@ void draw_bitmap(const bitmap& bits, int16_t mode);
 // Sampling settings that read the picture one to one from the top left of the screen.
 inline constexpr sampling_settings top_left_sampling = {1, 0, 0, one_pixel};
 
-// The body of the picture under the window that the settings choose, sampled and encoded as the capture routine
-// does it, however many run characters it needs: at most 49,344, where the capture buffer holds
+// The body of the picture under the window that the settings choose, sampled and encoded as the capture
+// routine does it, however many run characters it needs: at most 49,344, where the capture buffer holds
 // 31,999. False only if the picture did not fit even so, with the reason in `problem`.
 bool capture_whole_picture(const sampling_settings& settings, std::string& body, std::string& problem);

@@ -79,7 +79,7 @@ void decode_pairs(FILE* file) {
     // Every pixel that a picture has lies on the raster of a graphics mode, which is 320 or 640
     // columns wide, and off the screen of a mode without one: then the stream is read all the
     // same, and nothing is drawn. The mode is the one set now.
-    if (raster_columns_now() >= picture_columns)
+    if (raster_now().columns >= picture_columns)
         decode_pairs<true>(file);
     else
         decode_pairs<false>(file);

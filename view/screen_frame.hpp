@@ -19,8 +19,10 @@ struct screen_frame {
     int palette_size;         // the colour numbers are below it
 };
 
-// The frame of the screen in a graphics mode, in the view's palette: the adapter's bright colours,
-// with colour 3 white in both four-colour modes, and white on black in mode 6. In a text mode
+// The frame of the screen in a graphics mode, as large as the mode's raster, in the view's
+// palette: the adapter's bright colours, with colour 3 white in both four-colour modes, and white
+// on black in mode 6; the EGA's sixteen colours in modes 0Dh to 12h; in mode 13h those sixteen
+// and then colours like the VGA's own palette. In a text mode
 // (another program's, on a shared screen) a black frame of 320 x 200. The colour numbers lie in a
 // static area, which the next call overwrites.
 screen_frame frame_of(const cga_state* state);

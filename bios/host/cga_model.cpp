@@ -23,11 +23,10 @@ void initialise(cga_state* state) {
     state->mode = 3;
 }
 
-cga_state process_state = [] {
-    cga_state state;
-    initialise(&state);
-    return state;
-}();
+// Made a screen when the program starts, in place: the record is too large for a copy on the
+// stack.
+cga_state process_state;
+const bool process_state_made = (initialise(&process_state), true);
 
 cga_state* current = &process_state;
 cga_state* mapped = nullptr;
@@ -72,9 +71,12 @@ void unmap() {
     mapped = nullptr;
 }
 
+bool is_cga_mode(uint8_t mode) { return mode >= 4 && mode <= 6; }
+
 int bits_per_pixel(uint8_t mode) { return mode == 6 ? 1 : 2; }
 
-// Byte offset and shift of a pixel inside the raster, in the adapter's interleaved layout.
+// Byte offset and shift of a pixel of a CGA mode inside the raster, in the adapter's
+// interleaved layout.
 void locate(uint8_t mode, uint16_t row, uint16_t column, int* offset, int* shift) {
     int bits = bits_per_pixel(mode);
     int per_byte = 8 / bits;
@@ -83,25 +85,42 @@ void locate(uint8_t mode, uint16_t row, uint16_t column, int* offset, int* shift
 }
 
 bool inside(uint8_t mode, uint16_t row, uint16_t column) {
-    return row < cga_raster_height && column < cga_raster_width(mode);
+    raster on = raster_of(mode);
+    return row < on.rows && column < on.columns;
+}
+
+// The byte of a pixel in the store of the EGA, VGA and MCGA modes.
+size_t store_index(uint8_t mode, uint16_t row, uint16_t column) {
+    return size_t(row) * raster_of(mode).columns + column;
 }
 
 void write_pixel(cga_state* state, uint16_t row, uint16_t column, uint8_t colour) {
     if (!inside(state->mode, row, column)) return;
+    state->changes++;
+    if (!is_cga_mode(state->mode)) {
+        uint8_t* cell = &state->pixels[store_index(state->mode, row, column)];
+        if (state->mode == 0x13)
+            *cell = colour;
+        else
+            *cell = (colour & 0x80) ? uint8_t((*cell ^ colour) & 0x0F) : uint8_t(colour & 0x0F);
+        return;
+    }
     int offset, shift;
     locate(state->mode, row, column, &offset, &shift);
     uint8_t mask = uint8_t(((1 << bits_per_pixel(state->mode)) - 1) << shift);
     uint8_t bits = uint8_t((colour << shift) & mask);
     uint8_t* cell = &state->memory[offset];
     *cell = (colour & 0x80) ? uint8_t(*cell ^ bits) : uint8_t((*cell & ~mask) | bits);
-    state->changes++;
 }
 
 void set_mode(cga_state* state, uint8_t al) {
     state->mode = al & 0x7F;
     memset(state->cursor_row, 0, sizeof state->cursor_row);
     memset(state->cursor_column, 0, sizeof state->cursor_column);
-    if (!(al & 0x80)) memset(state->memory, 0, sizeof state->memory);
+    if (!(al & 0x80)) {
+        memset(state->memory, 0, sizeof state->memory);
+        memset(state->pixels, 0, sizeof state->pixels);
+    }
     state->changes++;
 }
 
@@ -142,10 +161,11 @@ const bool attached_from_environment = [] {
 
 cga_state* cga_screen() { return current; }
 
-int cga_raster_width(uint8_t mode) { return raster_columns(mode); }
+int cga_raster_width(uint8_t mode) { return raster_of(mode).columns; }
 
 uint8_t cga_pixel(const cga_state* state, uint16_t row, uint16_t column) {
     if (!inside(state->mode, row, column)) return 0;
+    if (!is_cga_mode(state->mode)) return state->pixels[store_index(state->mode, row, column)];
     int offset, shift;
     locate(state->mode, row, column, &offset, &shift);
     return uint8_t((state->memory[offset] >> shift) & ((1 << bits_per_pixel(state->mode)) - 1));
@@ -206,6 +226,24 @@ bool cga_attach_file(const char* path, char* message, size_t message_size) {
         return refuse_screen_file(message, message_size, path, "removed while it was being opened");
     }
     bool fresh = info.st_size == 0;
+    // A screen file of another layout is told apart by its header, which every layout begins
+    // with, before its size: read as this layout it would give wrong pixels.
+    struct {
+        char magic[8];
+        uint32_t layout_version;
+    } header;
+    static_assert(offsetof(cga_state, layout_version) == sizeof header.magic);
+    if (!fresh && pread(fd, &header, sizeof header, 0) == ssize_t(sizeof header) &&
+        memcmp(header.magic, screen_magic, sizeof screen_magic) == 0 &&
+        header.layout_version != cga_layout_version) {
+        close_unlocked(fd);
+        char reason[160];
+        snprintf(reason, sizeof reason,
+                 "a screen file of layout version %u, which this program does not read (it reads "
+                 "version %u): remove it, and a new screen is made",
+                 unsigned(header.layout_version), unsigned(cga_layout_version));
+        return refuse_screen_file(message, message_size, path, reason);
+    }
     // A new screen gets its room on disk before it is mapped: pages that a full disk cannot back
     // would end the program with SIGBUS at the first touch, and leave a screen of zeros that no
     // later program takes. Without the room the file is as it was: empty, or gone when made here.

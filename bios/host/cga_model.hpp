@@ -1,26 +1,32 @@
-// A software model of the CGA adapter and the part of its BIOS that answers interrupt 10h.
+// A software model of the video adapter (CGA, and the EGA, VGA and MCGA graphics modes) and
+// the part of its BIOS that answers interrupt 10h.
 //
 // The model records state; views (a terminal, an image file) read it and present it.
 //
 // State and rules:
-// - the video mode, the cursor of each of the eight pages, and the adapter's 16 KB of memory in
-//   the real layout: even scan lines from offset 0000h, odd ones from 2000h, 80 bytes a line;
-//   modes 4 and 5 hold 320 x 200 pixels of two bits, mode 6 640 x 200 pixels of one bit, the
-//   leftmost pixel of a byte in its high bits;
+// - the video mode, the cursor of each of the eight pages, and the adapter's memory:
+//   - for the CGA modes its 16 KB in the real layout: even scan lines from offset 0000h, odd
+//     ones from 2000h, 80 bytes a line; modes 4 and 5 hold 320 x 200 pixels of two bits, mode 6
+//     640 x 200 pixels of one bit, the leftmost pixel of a byte in its high bits;
+//   - for the EGA, VGA and MCGA modes a store of the mode's raster (bios/video.hpp), a byte a
+//     pixel, row by row: four bits of colour in modes 0Dh to 12h, eight in mode 13h;
 // - function 00h sets the mode (AL AND 7Fh) and the cursors to 0,0, and clears the memory
 //   unless AL bit 7 is set; 02h sets the cursor of page BH to row DH, column DL;
-//   0Ch writes colour AL at row DX, column CX, combining by exclusive-or when AL bit 7 is set;
-//   0Dh returns the colour in AL; any other function does nothing;
-// - the pixel functions act only in modes 4, 5 and 6 and inside the raster: reads elsewhere give
-//   0, writes elsewhere change nothing. Rows and columns are unsigned, as the BIOS takes them.
+//   0Ch writes colour AL at row DX, column CX: the bits of the mode's depth, combined with the
+//   pixel by exclusive-or when AL bit 7 is set, except in mode 13h, where the whole byte is the
+//   colour; 0Dh returns the colour in AL; any other function does nothing. That is what the
+//   video BIOS of a VGA card does in DOSBox, which reads all four bits in modes 0Fh and 11h too;
+// - the pixel functions act only inside the raster of a graphics mode: reads elsewhere give 0,
+//   writes elsewhere change nothing. Rows and columns are unsigned, as the BIOS takes them.
 //
 // Where the state lives: in this process unless the environment variable CGA_SCREEN names a
 // file when the program starts; then in that file, mapped shared, so that every process that
 // names the same file sees one screen. A missing or empty file is made a new screen, in text
 // mode 3, once its room on disk is taken. The file is exactly the cga_state record below, in the
-// machine's byte order. Should another program cut the file short while it is attached, the
-// program ends with status 2 and the line "CGA_SCREEN: PATH: the screen file was cut short while
-// in use" on standard error, once it has given back what it registered (cga_give_back_on_loss).
+// machine's byte order; a file of another layout version is refused, never read as this one.
+// Should another program cut the file short while it is attached, the program ends with status 2
+// and the line "CGA_SCREEN: PATH: the screen file was cut short while in use" on standard error,
+// once it has given back what it registered (cga_give_back_on_loss).
 #pragma once
 
 #include <stddef.h>
@@ -29,6 +35,8 @@
 #include "bios/video.hpp"
 
 constexpr int cga_memory_size = 16384;
+// The largest raster of a mode whose store is a byte a pixel: 640 x 480.
+constexpr int cga_pixel_store_size = 640 * 480;
 constexpr int cga_pages = 8;
 
 struct cga_state {
@@ -40,10 +48,12 @@ struct cga_state {
     uint8_t cursor_row[cga_pages];
     uint8_t cursor_column[cga_pages];
     uint8_t reserved_tail[28];  // the header is 64 bytes; room to grow without moving memory
-    uint8_t memory[cga_memory_size];
+    uint8_t memory[cga_memory_size];        // the CGA modes
+    uint8_t pixels[cga_pixel_store_size];  // the EGA, VGA and MCGA modes
 };
 
-constexpr uint32_t cga_layout_version = 1;
+// 1 was the CGA memory alone; 2 added the store of the other modes.
+constexpr uint32_t cga_layout_version = 2;
 constexpr size_t cga_file_size = sizeof(cga_state);
 
 // The state that interrupt 10h acts on now.
@@ -57,9 +67,8 @@ bool cga_attach_file(const char* path, char* message, size_t message_size);
 // Back to the state of this process, which is left as it was before the file was attached.
 void cga_use_process_memory();
 
-// The raster of a mode: 320 x 200 in modes 4 and 5, 640 x 200 in mode 6, none otherwise.
+// The columns of a mode's raster (bios/video.hpp), 0 for a mode without one.
 int cga_raster_width(uint8_t mode);
-constexpr int cga_raster_height = raster_rows;
 
 // The colour of a pixel as function 0Dh reads it.
 uint8_t cga_pixel(const cga_state* state, uint16_t row, uint16_t column);

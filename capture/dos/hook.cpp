@@ -1,13 +1,14 @@
 // The print-screen hook and the nested shell on DOS.
 //
-// The hook: the print-screen vector points at an entry stub taken from the heap, whose few bytes
-// of code jump to the common entry (interrupt_entry.S); that moves onto the handler stack above
-// the heap and calls the handler. The keyboard vector points at a handler that raises the
-// print-screen interrupt for the print-screen key where the keyboard BIOS does not (DOSBox's
-// never does). While the vectors are hooked, the terminate address in the program segment
-// prefix leads through a routine that puts the previous handlers back first, so that no end of
-// the program, DOS's own aborts included, leaves a vector pointing into memory that DOS has
-// taken back.
+// The hook: the print-screen vector points at the entry stub (interrupt_entry.S, laid out as
+// entry_stub.h says), whose few bytes of code jump to the common entry; that moves onto the
+// handler stack above the heap and calls the handler. The keyboard vector points at a handler
+// that raises the print-screen interrupt for the print-screen key where the keyboard BIOS does
+// not (DOSBox's never does). While the vectors are hooked, the terminate address in the program
+// segment prefix leads through a routine that puts the previous handlers back first, so that no
+// end of the program, DOS's own aborts included, leaves a vector pointing into memory that DOS
+// has taken back. The stub carries a signature, by which a second RLEGRAB started in the nested
+// shell knows that it would capture inside the first.
 //
 // The nested shell: DOS EXEC of the interpreter that COMSPEC names, found by that whole name and
 // started with an empty command tail, so that it is itself the interactive shell, whatever PATH
@@ -28,50 +29,46 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "capture/dos/entry_stub.h"
 #include "capture/dos/exec_program.hpp"
 #include "runtime/dos/dos_memory.hpp"
 #include "runtime/dos/start_up.hpp"
 
-// Placed by com.ld: the handler stack lies in the kept memory between the heap and the main
-// stack, which keeps main_stack_room bytes below the top (capture/dos/CMakeLists.txt makes the
-// program's stack that much larger than the handler stack).
-extern "C" char __heap_end[];
-extern "C" char __stack_top[];
-// The capture buffer, laid over the start-up by the link (capture/dos/CMakeLists.txt).
-extern "C" char __start_up_buffer[];
-
-// interrupt_entry.S
-extern "C" void interrupt_entry();
-extern "C" void hook_vectors(void* stub);
-extern "C" void give_vectors_back();
-
-namespace {
-
-// What the vector points at. The common entry reads the fields after the code at the offsets
-// that interrupt_entry.S names.
+// What the vector points at: its code, then the fields that the common entry reads.
 struct [[gnu::packed]] entry_stub {
-    uint8_t code[8];  // pushl %ebx; movw $<this stub>, %bx; jmp interrupt_entry
+    uint8_t code[STUB_CODE_SIZE];
     interrupt_handler handler;
     uint16_t stack_size;
     uint16_t data_segment;
-    uint32_t interrupted_esp;  // the interrupted SS:SP while the handler runs (ESP whole)
+    uint32_t interrupted_esp;
     uint16_t interrupted_ss;
-    volatile uint8_t busy;  // the handler runs, or the shell has not started: a request is dropped
+    volatile uint8_t busy;
+    uint8_t signature[STUB_SIGNATURE_SIZE];
 };
 static_assert(sizeof(interrupt_handler) == 4);
-static_assert(offsetof(entry_stub, handler) == 8);
-static_assert(offsetof(entry_stub, stack_size) == 12);
-static_assert(offsetof(entry_stub, data_segment) == 14);
-static_assert(offsetof(entry_stub, interrupted_esp) == 16);
-static_assert(offsetof(entry_stub, interrupted_ss) == 20);
-static_assert(offsetof(entry_stub, busy) == 22);
+static_assert(offsetof(entry_stub, handler) == STUB_HANDLER);
+static_assert(offsetof(entry_stub, stack_size) == STUB_STACK_SIZE);
+static_assert(offsetof(entry_stub, data_segment) == STUB_DATA_SEGMENT);
+static_assert(offsetof(entry_stub, interrupted_esp) == STUB_INTERRUPTED_ESP);
+static_assert(offsetof(entry_stub, interrupted_ss) == STUB_INTERRUPTED_SS);
+static_assert(offsetof(entry_stub, busy) == STUB_BUSY);
+static_assert(offsetof(entry_stub, signature) == STUB_SIGNATURE);
+static_assert(sizeof(entry_stub) == STUB_SIZE);
 
-constexpr uint16_t smallest_stack = 128;
-// The main stack: what its deepest use in DOSBox needs (tests/dos/test_rlegrab.py measures it)
-// and the 512 bytes more that those tests hold free for DOS, the BIOS and hardware interrupts on
-// a real machine. capture/dos/CMakeLists.txt makes the program's stack this much larger than the
-// handler stack.
-constexpr uint16_t main_stack_room = 640;
+// interrupt_entry.S
+extern "C" entry_stub print_screen_stub;
+extern "C" void hook_vectors(uint16_t vector);
+extern "C" void give_vectors_back();
+
+// Placed by com.ld: the handler stack lies in the kept memory just above the heap, and the main
+// stack above it; capture/dos/CMakeLists.txt sets both sizes, the handler stack's as this
+// symbol's value.
+extern "C" char __handler_stack_size[];
+// The capture buffer, laid over the start-up by the link (capture/dos/CMakeLists.txt).
+extern "C" char __start_up_buffer[];
+
+namespace {
+
 // The interpreter is started only with this many paragraphs free (17,408 bytes).
 constexpr uint16_t shell_paragraphs_needed = 1088;
 // DOS's error codes that run_command reports.
@@ -80,8 +77,8 @@ constexpr int16_t path_not_found = 3;
 constexpr int16_t not_enough_memory = 8;
 constexpr int16_t bad_format = 11;
 
-// The stub of the hook in place, or null.
-entry_stub* installed_stub;
+// The vector hooked, or -1.
+int16_t hooked_vector = -1;
 
 // The EXEC's parameter block, and where the value of COMSPEC lies in the environment.
 exec_parameters parameters;
@@ -90,9 +87,8 @@ uint16_t interpreter_at;
 // The start-up's texts lie with it, not in the data that stays.
 START_UP_CONST const char cannot_install_hook[] = "Cannot install the print-screen hook: ";
 START_UP_CONST const char in_place_already[] = "it is in place already";
-START_UP_CONST const char not_print_screen[] = "only the print-screen interrupt is hooked";
+START_UP_CONST const char no_such_vector[] = "there is no such interrupt";
 START_UP_CONST const char no_room_for_stack[] = "no room for the handler stack";
-START_UP_CONST const char no_memory_for_stub[] = "no memory for the entry stub";
 START_UP_CONST const char interpreter_name[] = "COMSPEC";
 START_UP_CONST const char tail_start[] = "/C ";
 START_UP_CONST const char program_extensions[][5] = {".COM", ".EXE"};
@@ -107,42 +103,36 @@ START_UP_CODE [[noreturn]] void cannot_install(const char* reason) {
 }  // namespace
 
 START_UP_CODE void install_interrupt_handler(interrupt_handler handler, uint16_t stack_size, int16_t vector) {
-    // The saved vectors and the terminate routine serve one hook, with the keyboard's.
-    if (installed_stub != nullptr) cannot_install(in_place_already);
-    if (vector != print_screen_vector) cannot_install(not_print_screen);
+    // The saved vectors and the terminate routine serve one hook.
+    if (hooked_vector >= 0) cannot_install(in_place_already);
+    if (vector < 0 || vector > 255) cannot_install(no_such_vector);
     uint16_t size = stack_size < smallest_stack ? smallest_stack : stack_size;
-    if (uintptr_t(__heap_end) + size + main_stack_room > uintptr_t(__stack_top))
-        cannot_install(no_room_for_stack);
-    entry_stub* stub = static_cast<entry_stub*>(malloc(sizeof(entry_stub)));
-    if (stub == nullptr) cannot_install(no_memory_for_stub);
-
-    uint16_t self = uint16_t(uintptr_t(stub));
-    uint16_t jump_from = uint16_t(self + sizeof stub->code);
-    uint16_t jump_by = uint16_t(uint16_t(uintptr_t(&interrupt_entry)) - jump_from);
-    // clang-format off
-    const uint8_t code[sizeof stub->code] = {
-        0x66, 0x53,                                     // pushl %ebx
-        0xBB, uint8_t(self), uint8_t(self >> 8),        // movw $stub, %bx
-        0xE9, uint8_t(jump_by), uint8_t(jump_by >> 8),  // jmp interrupt_entry
-    };
-    // clang-format on
-    memcpy(stub->code, code, sizeof code);
-    stub->handler = handler;
-    stub->stack_size = size;
-    stub->data_segment = program_segment();
-    stub->interrupted_esp = 0;
-    stub->interrupted_ss = 0;
-    stub->busy = 1;  // until the shell starts
-
-    hook_vectors(stub);
-    installed_stub = stub;
+    if (size > uintptr_t(__handler_stack_size)) cannot_install(no_room_for_stack);
+    print_screen_stub.handler = handler;
+    print_screen_stub.stack_size = size;
+    print_screen_stub.data_segment = program_segment();
+    print_screen_stub.busy = 1;  // until the shell starts
+    hook_vectors(uint16_t(vector));
+    hooked_vector = vector;
 }
 
 void remove_interrupt_handler(int16_t vector) {
-    if (installed_stub == nullptr || vector != print_screen_vector) return;
+    if (hooked_vector < 0 || vector != hooked_vector) return;
     // The terminate routine stays: at the end it writes the same previous handlers again.
     give_vectors_back();
-    installed_stub = nullptr;
+    hooked_vector = -1;
+}
+
+START_UP_CODE bool capture_program_running() {
+    // The print-screen vector of a running RLEGRAB points at a stub like this program's own, at
+    // the same offset in that program's segment, with the same signature.
+    uint32_t vector = interrupt_vector(print_screen_vector);
+    uint16_t segment = uint16_t(vector >> 16), offset = uint16_t(vector);
+    if (offset != uint16_t(uintptr_t(&print_screen_stub))) return false;
+    for (uint16_t i = 0; i < STUB_SIGNATURE_SIZE; ++i)
+        if (far_byte(segment, uint16_t(offset + STUB_SIGNATURE + i)) != print_screen_stub.signature[i])
+            return false;
+    return true;
 }
 
 namespace {
@@ -199,7 +189,7 @@ int16_t run_command(const char* command) {
     // empty before the first, and only then does the hook take requests.
     __start_up_buffer[0] = 0;
     asm volatile("" ::: "memory");
-    if (installed_stub != nullptr) installed_stub->busy = 0;
+    if (hooked_vector >= 0) print_screen_stub.busy = 0;
     return int16_t(exec_program(environment_segment(), interpreter_at, &parameters));
 }
 

@@ -1,7 +1,9 @@
-// What the print-screen hook needs below C++: the common entry of the print-screen handler, the
-// keyboard handler that raises the print-screen interrupt where the keyboard BIOS does not, the
-// vector writes, and the routine that DOS's terminate address leads through while the hook is
-// in place.
+// What the print-screen hook needs below C++: the entry stub and the common entry of the
+// handler, the keyboard handler that raises the print-screen interrupt where the keyboard BIOS
+// does not, the vector writes, and the routine that DOS's terminate address leads through while
+// the hook is in place.
+
+#include "capture/dos/entry_stub.h"
 
     .code16
 
@@ -18,14 +20,25 @@
     .equ print_screen_code, 0x37
     .equ extended_prefix, 0xE0
 
-// The entry stub (struct entry_stub in hook.cpp, which checks these offsets). Its code, at
-// offset 0, pushes EBX, loads the stub's own address into BX and jumps to interrupt_entry.
-    .equ stub_handler, 8
-    .equ stub_stack_size, 12
-    .equ stub_data_segment, 14
-    .equ stub_interrupted_esp, 16
-    .equ stub_interrupted_ss, 20
-    .equ stub_busy, 22
+// The entry stub (entry_stub.h), which hook.cpp fills in before the vector points at it. It
+// takes no request until the nested shell starts.
+    .data
+    .globl print_screen_stub
+print_screen_stub:
+    pushl %ebx
+    movw $print_screen_stub, %bx
+    .byte 0xE9                  // jmp interrupt_entry, in its three-byte form
+    .word interrupt_entry - . - 2
+    .long 0                     // STUB_HANDLER
+    .word 0                     // STUB_STACK_SIZE
+    .word 0                     // STUB_DATA_SEGMENT
+    .long 0                     // STUB_INTERRUPTED_ESP
+    .word 0                     // STUB_INTERRUPTED_SS
+    .byte 1                     // STUB_BUSY
+    .ascii "RLEGRAB\x01"        // STUB_SIGNATURE
+    .if . - print_screen_stub - STUB_SIZE
+    .error "the entry stub does not have the layout of entry_stub.h"
+    .endif
 
 // Entered from a stub with the interrupt's frame and EBX on the interrupted stack, BX the stub,
 // interrupts disabled as the interrupt left them. Nothing else of the interrupted program is
@@ -34,7 +47,7 @@
 //
 // Of the interrupted stack it uses 8 bytes beyond the interrupt's 6 (EBX and EAX); everything
 // else goes on the handler stack, which lies just above the heap (__heap_end) and is
-// stub_stack_size bytes deep. The handler is called as C++ code expects: DS = ES = SS, the
+// STUB_STACK_SIZE bytes deep. The handler is called as C++ code expects: DS = ES = SS, the
 // direction flag clear, ESP's upper half zero. Every register comes back as it was, the 32-bit
 // ones whole and FS and GS too; IRET gives back the flags. No end-of-interrupt is sent.
 //
@@ -46,15 +59,15 @@
     .globl interrupt_entry
 interrupt_entry:
     movw $0, %cs:print_screen_key   // the key, if it was one, has had its request
-    cmpb $0, %cs:stub_busy(%bx)
+    cmpb $0, %cs:STUB_BUSY(%bx)
     jne 9f
-    movb $1, %cs:stub_busy(%bx)
+    movb $1, %cs:STUB_BUSY(%bx)
     pushl %eax
-    movl %esp, %cs:stub_interrupted_esp(%bx)
-    movw %ss, %cs:stub_interrupted_ss(%bx)
-    movzwl %cs:stub_stack_size(%bx), %eax
+    movl %esp, %cs:STUB_INTERRUPTED_ESP(%bx)
+    movw %ss, %cs:STUB_INTERRUPTED_SS(%bx)
+    movzwl %cs:STUB_STACK_SIZE(%bx), %eax
     addl $__heap_end, %eax
-    movw %cs:stub_data_segment(%bx), %ss
+    movw %cs:STUB_DATA_SEGMENT(%bx), %ss
     movl %eax, %esp             // the instruction after a load of SS cannot be interrupted
     pushl %ecx
     pushl %edx
@@ -70,7 +83,7 @@ interrupt_entry:
     movw %ax, %ds
     movw %ax, %es
     cld
-    calll *stub_handler(%bx)
+    calll *STUB_HANDLER(%bx)
     cli                         // back to the interrupted stack with no request in between
     popl %ebx
     popw %gs
@@ -82,10 +95,10 @@ interrupt_entry:
     popl %esi
     popl %edx
     popl %ecx
-    movw %cs:stub_interrupted_ss(%bx), %ss
-    movl %cs:stub_interrupted_esp(%bx), %esp
+    movw %cs:STUB_INTERRUPTED_SS(%bx), %ss
+    movl %cs:STUB_INTERRUPTED_ESP(%bx), %esp
     popl %eax
-    movb $0, %cs:stub_busy(%bx)
+    movb $0, %cs:STUB_BUSY(%bx)
 9:  popl %ebx
     iretw
 
@@ -135,36 +148,41 @@ keyboard_entry:
     popw %ds
     iretw
 
-// void hook_vectors(void* stub): points vector 5 at the entry stub and vector 9 at keyboard_entry,
-// each in one store, after keeping what they held and leading DOS's terminate address in the
-// prefix through terminate_door, so that no end of the program finds the vectors hooked without
-// the way to put them back. Part of the start-up (runtime/dos/start_up.hpp): it runs before the
-// nested shell.
+// void hook_vectors(uint16_t vector): points the vector at the entry stub and, for the
+// print-screen vector, vector 9 at keyboard_entry, each in one store, after keeping what they
+// held and leading DOS's terminate address in the prefix through terminate_door, so that no end
+// of the program finds the vectors hooked without the way to put them back. Part of the start-up
+// (runtime/dos/start_up.hpp): it runs before the nested shell.
     .section .start_up.text, "ax"
     .globl hook_vectors
-hook_vectors:                   // the stub in AX; DS is the program's segment and its prefix
+hook_vectors:                   // the vector in AX; DS is the program's segment and its prefix
     pushw %es
     xorw %dx, %dx
     movw %dx, %es
+    movzbl %al, %ecx
+    shlw $2, %cx
+    movw %cx, hooked_slot
     movl terminate_address_at, %edx
     movl %edx, previous_terminate
-    movl %es:print_screen_slot, %edx
-    movl %edx, previous_print_screen
+    movl %es:(%ecx), %edx
+    movl %edx, previous_handler
     movl %es:keyboard_slot, %edx
     movl %edx, previous_keyboard
     movw $terminate_door, terminate_address_at
     movw %cs, terminate_address_at + 2
-    pushw %cs
-    pushw %ax
-    popl %edx                   // CS:stub
-    movl %edx, %es:print_screen_slot
+    movw %cs, %dx
+    shll $16, %edx
+    movw $print_screen_stub, %dx
+    movl %edx, %es:(%ecx)
+    cmpw $print_screen_slot, %cx
+    jne 1f
     movw $keyboard_entry, %dx
     movl %edx, %es:keyboard_slot
-    popw %es
+1:  popw %es
     retl
 
     .text
-// void give_vectors_back(): vectors 5 and 9 as they were before hook_vectors, and DOS's terminate
+// void give_vectors_back(): the vectors as they were before hook_vectors, and DOS's terminate
 // vector as the prefix had it (only an end of the program reads it, and DOS sets it again from
 // the prefix then). Every register and flag comes back; it runs on whatever stack it is called
 // on.
@@ -172,14 +190,19 @@ hook_vectors:                   // the stub in AX; DS is the program's segment a
 give_vectors_back:
     pushw %ds
     pushl %eax
+    pushl %ecx
     xorw %ax, %ax
     movw %ax, %ds
-    movl %cs:previous_print_screen, %eax
-    movl %eax, print_screen_slot     // one store: no request finds half a vector
+    movzwl %cs:hooked_slot, %ecx
+    movl %cs:previous_handler, %eax
+    movl %eax, (%ecx)           // one store: no request finds half a vector
+    cmpw $print_screen_slot, %cx
+    jne 1f
     movl %cs:previous_keyboard, %eax
     movl %eax, keyboard_slot
-    movl %cs:previous_terminate, %eax
+1:  movl %cs:previous_terminate, %eax
     movl %eax, terminate_slot
+    popl %ecx
     popl %eax
     popw %ds
     retl
@@ -196,13 +219,15 @@ terminate_door:
 
     .bss
     .p2align 2
-previous_print_screen:          // the handlers that vectors 5 and 9 had before
+previous_handler:               // the handlers that the hooked vector and vector 9 had before
     .long 0
 previous_keyboard:
     .long 0
 previous_terminate:             // the terminate address that DOS put in the prefix
     .long 0
 print_screen_key:               // see keyboard_entry
+    .word 0
+hooked_slot:                    // where the hooked vector lies in the vector table
     .word 0
 previous_code:                  // the scan code that the keyboard sent last
     .byte 0

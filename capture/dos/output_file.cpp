@@ -1,9 +1,17 @@
 // The picture file on DOS. Its name is made whole (drive and directory) before the nested shell
 // starts: DOS keeps one current drive and directory for the whole machine, so a cd in the shell
 // would otherwise move the file. The picture is written beside the file, in the same directory,
-// under the file's base name with the extension $$0 (or $$1 to $$9 when that name is taken),
-// made anew so that no other file is ever cut. Once it is whole, the old file is removed, since
-// DOS renames nothing over a file, and the new one renamed to the file's name.
+// under the file's base name with the extension $$0 (or $$1 to $$9 when that name is taken, or
+// is the file's own name), made anew so that no other file is ever cut. Once it is whole, the
+// old file is removed, since DOS renames nothing over a file, and the new one renamed to the
+// file's name. Where the rename fails (DOS 2 with a name that it made but cannot rename to, or a
+// FAT directory with no spare entry), the picture is written in the file's place from the
+// temporary file, which goes.
+//
+// When the file cannot be begun after the shell (its folder or drive went, or its name is taken
+// now), the picture goes to the folder where RLEGRAB started, or else to the root of that drive,
+// under the same last part of the name; output_file_moved_to says where. It is lost only when
+// none of these places takes it.
 //
 // What the check before the shell asks is exactly what the write at the end needs: a name that
 // is no pattern, an existing file that DOS lets go (no directory, no read-only, hidden or system
@@ -16,28 +24,45 @@
 #include <string.h>
 
 #include "capture/file_numbers.hpp"
+#include "runtime/dos/dos_call.hpp"
 #include "runtime/dos/dos_files.hpp"
 #include "runtime/dos/dos_find.hpp"
 #include "runtime/dos/start_up.hpp"
+
+// The capture state, laid over the start-up (capture/dos/CMakeLists.txt): once the picture is
+// in its temporary file, nothing reads it again, and the file can be held there.
+extern "C" char __start_up_buffer[];
+extern "C" char __start_up_buffer_end[];
 
 namespace {
 
 constexpr int refused_attributes =
     read_only_attribute | hidden_attribute | system_attribute | volume_attribute | directory_attribute;
+constexpr size_t whole_size = 128;
 
-char whole[128];
+char whole[whole_size];
+// The same last part in the folder where RLEGRAB started, for when the named place is gone.
+char started_in[whole_size];
 bool is_device;
 // False for the numbered files: whole, which then holds the numbered name, is never replaced.
 bool may_replace = true;
 // The name that the picture is written under before it takes the file's place: the file's base
-// name with the extension $$0 to $$9, the first that begin_output_file could make.
-char temporary[sizeof whole + 4];
+// name with the extension $$0 to $$9, the first that begin_writing could make.
+char temporary[whole_size + 4];
+// Where the picture went instead of the named file, or null.
+const char* moved_to;
 
 char* last_part(char* name) {
     char* part = name;
     for (char* at = name; *at != 0; ++at)
         if (*at == '\\' || *at == '/' || *at == ':') part = at + 1;
     return part;
+}
+
+bool same_name(const char* a, const char* b) {
+    for (; *a != 0 || *b != 0; ++a, ++b)
+        if ((*a | 0x20) != (*b | 0x20)) return false;
+    return true;
 }
 
 void name_temporary_file(char digit) {
@@ -49,19 +74,8 @@ void name_temporary_file(char digit) {
     end[4] = 0;
 }
 
-}  // namespace
-
-// Part of the start-up (runtime/dos/start_up.hpp): it runs before the nested shell.
-START_UP_CODE bool choose_output_file(const char* name) {
-    if (!dos_whole_name(name, whole)) return false;
-    FILE* stream = begin_output_file();
-    if (stream == nullptr) return false;
-    fclose(stream);
-    if (!is_device) remove(temporary);
-    return true;
-}
-
-FILE* begin_output_file() {
+// The stream of a new temporary file beside whole, or null when the file cannot be written.
+FILE* begin_writing() {
     char* part = last_part(whole);
     if (*part == 0 || *part == '.') return nullptr;
     for (char* at = whole; *at != 0; ++at)
@@ -72,10 +86,75 @@ FILE* begin_output_file() {
     if (attributes != -1 && (!may_replace || (attributes & refused_attributes) != 0)) return nullptr;
     for (char digit = '0'; digit <= '9'; ++digit) {
         name_temporary_file(digit);
+        // The temporary file must never be the file itself: its removal at the end would take
+        // the picture with it.
+        if (same_name(temporary, whole)) continue;
         FILE* stream = fopen(temporary, "wbx");
         if (stream != nullptr) return stream;
     }
     return nullptr;
+}
+
+// Makes the file name anew with the first size bytes of the capture buffer; false when that
+// fails, and then there is no such file.
+bool write_from_buffer(const char* name, uint16_t size) {
+    dos_registers made = dos_call(dos::create_file, 0, 0, dos_offset(name));
+    if (made.failed) return false;
+    dos_registers written = dos_call(dos::write_file, made.ax, size, dos_offset(__start_up_buffer));
+    bool whole = !written.failed && written.ax == size;
+    if (dos_call(dos::close_file, made.ax).failed || !whole) {
+        remove(name);
+        return false;
+    }
+    return true;
+}
+
+// Writes the picture in the file's place from the temporary file where the rename failed. The
+// temporary file goes first, as its directory entry may be the one that the file needs. False
+// when the picture is then still (or again) under the temporary name only.
+bool write_in_place() {
+    dos_registers source = dos_call(dos::open_for_reading, 0, 0, dos_offset(temporary));
+    if (source.failed) return false;
+    // The whole capture state is free now, and larger than any picture file.
+    uint16_t room = uint16_t(__start_up_buffer_end - __start_up_buffer);
+    dos_registers read = dos_call(dos::read_file, source.ax, room, dos_offset(__start_up_buffer));
+    dos_call(dos::close_file, source.ax);
+    if (read.failed || read.ax == room || remove(temporary) != 0) return false;
+    if (write_from_buffer(whole, read.ax)) return true;
+    write_from_buffer(temporary, read.ax);
+    return false;
+}
+
+// The one caller of dos_whole_name, so that it stays with the start-up.
+START_UP_CODE bool make_whole(const char* name, char* made) { return dos_whole_name(name, made); }
+
+}  // namespace
+
+// Part of the start-up (runtime/dos/start_up.hpp): it runs before the nested shell.
+START_UP_CODE bool choose_output_file(const char* name) {
+    if (!make_whole(name, whole)) return false;
+    if (!make_whole(last_part(whole), started_in)) started_in[0] = 0;
+    FILE* stream = begin_writing();
+    if (stream == nullptr) return false;
+    fclose(stream);
+    if (!is_device) remove(temporary);
+    return true;
+}
+
+FILE* begin_output_file() {
+    FILE* stream = begin_writing();
+    if (stream != nullptr || !may_replace || started_in[0] == 0) return stream;
+    // The named place cannot take the picture: the folder where RLEGRAB started, then the root
+    // of its drive.
+    char* part = last_part(started_in);
+    for (int place = 0; place < 2 && stream == nullptr; ++place) {
+        if (place == 1) memmove(started_in + 3, part, strlen(part) + 1);  // "C:\" and the part
+        if (same_name(started_in, whole)) continue;
+        memcpy(whole, started_in, sizeof whole);
+        stream = begin_writing();
+        if (stream != nullptr) moved_to = whole;
+    }
+    return stream;
 }
 
 bool finish_output_file(FILE* stream) {
@@ -86,12 +165,22 @@ bool finish_output_file(FILE* stream) {
         // written stays.
         if (may_replace) remove(whole);
         if (rename(temporary, whole) == 0) return true;
-        // Should the old file be gone, the new picture stays under its own name.
-        if (may_replace && dos_attributes(whole) == -1) return false;
+        if (!may_replace) {
+            remove(temporary);
+            return false;
+        }
+        if (write_in_place()) return true;
+        // No place takes the picture under its name: it stays under the temporary one, if the
+        // disk takes it at all.
+        if (dos_attributes(temporary) == -1) return false;
+        moved_to = temporary;
+        return true;
     }
     remove(temporary);
     return false;
 }
+
+const char* output_file_moved_to() { return moved_to; }
 
 namespace {
 
@@ -118,7 +207,7 @@ START_UP_CODE int16_t highest_numbered_file() {
 }  // namespace
 
 START_UP_CODE int16_t choose_numbered_files(const char* name) {
-    if (!dos_whole_name(name, whole)) return 0;
+    if (!make_whole(name, whole)) return 0;
     // Eight characters hold the base name and the digits.
     number_digits = make_numbered_name(whole, sizeof whole, separators, 8 - file_number_digits);
     if (number_digits == nullptr) return 0;

@@ -5,10 +5,6 @@
 // waits until the capture has ended. The handler itself calls nothing but the program's own
 // handler: no allocation, no stdio, as at interrupt time on DOS.
 //
-// When standard output is a terminal, each request is acknowledged with the terminal's bell
-// once the handler has run: it changes nothing on the screen, and the user knows that the
-// print-screen key did something.
-//
 // The nested shell is a child process of the interpreter named by COMSPEC (or SHELL, or
 // /bin/sh), waited for while the requests keep arriving. When standard input is a terminal, the
 // shell runs on a pseudo-terminal of its own, through which the print-screen key reaches this
@@ -35,7 +31,8 @@ extern char** environ;
 namespace {
 
 constexpr int request_signal = SIGUSR1;
-constexpr uint16_t smallest_stack = 128;
+// The marker in the nested shell's environment: this program's process id.
+constexpr const char running_marker[] = "RLEGRAB_PID";
 
 // Room for the handler stack. The size that install_interrupt_handler uses depends on the
 // platform's minimum, learnt at run time, so the room is generous and checked.
@@ -46,15 +43,10 @@ volatile interrupt_handler installed_handler = nullptr;
 struct sigaction previous_action;
 stack_t previous_stack;
 bool installed = false;
-bool acknowledging = false;
 
 void on_request(int) {
     int saved_errno = errno;
     installed_handler();
-    if (acknowledging) {
-        ssize_t ignored = write(STDOUT_FILENO, "\a", 1);
-        (void)ignored;
-    }
     errno = saved_errno;
 }
 
@@ -171,7 +163,6 @@ void install_interrupt_handler(interrupt_handler handler, uint16_t stack_size, i
         cannot_install(strerror(error));
     }
     installed = true;
-    acknowledging = isatty(STDOUT_FILENO);
 }
 
 void remove_interrupt_handler(int16_t vector) {
@@ -185,6 +176,15 @@ void remove_interrupt_handler(int16_t vector) {
     sigaction(request_signal, &previous_action, nullptr);
     sigaltstack(&previous_stack, nullptr);
     installed = false;
+}
+
+bool capture_program_running() {
+    const char* value = getenv(running_marker);
+    if (value == nullptr || *value == 0) return false;
+    char* end = nullptr;
+    long process = strtol(value, &end, 10);
+    if (*end != 0 || process <= 0) return false;
+    return kill(pid_t(process), 0) == 0 || errno == EPERM;
 }
 
 int16_t run_command(const char* command) {
@@ -205,6 +205,9 @@ int16_t run_command(const char* command) {
     int error = share_screen(failure, sizeof failure);
     if (error != 0) return int16_t(error);
     hold_signals();
+    char process[24];
+    snprintf(process, sizeof process, "%ld", long(getpid()));
+    setenv(running_marker, process, 1);
     cga_give_back_on_loss(give_back_on_loss);
 
     // The child starts with the interrupt and quit keys as they were before they were ignored
@@ -231,6 +234,7 @@ int16_t run_command(const char* command) {
         }
     }
     posix_spawnattr_destroy(&attributes);
+    unsetenv(running_marker);
     give_back_signals();
     stop_sharing_screen();
     if (error != 0) snprintf(failure, sizeof failure, "%s: %s", interpreter, strerror(error));

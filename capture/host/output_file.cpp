@@ -36,7 +36,8 @@ bool may_replace = true;
 // directory cannot be read: then nothing can be written there either).
 int16_t highest_numbered_file() {
     char* part = last_part_of(numbered_name.data(), separators);
-    const std::string directory = part == numbered_name.data() ? "." : std::string(numbered_name.data(), part);
+    const std::string directory =
+        part == numbered_name.data() ? "." : std::string(numbered_name.data(), part);
     int16_t highest = 0;
     if (DIR* entries = opendir(directory.c_str())) {
         while (const dirent* entry = readdir(entries)) {
@@ -70,8 +71,12 @@ FILE* begin_output_file() {
 
 bool finish_output_file(FILE* stream) {
     std::string problem;
-    return finish_replacing(stream, problem);
+    return finish_replacing(stream, problem, may_replace);
 }
+
+// The nested shell is a process of its own: the name means what it meant at the start, and a
+// rename over the file either replaces it whole or leaves it.
+const char* output_file_moved_to() { return nullptr; }
 
 int16_t choose_numbered_files(const char* name) {
     // Room for the digits; the name is as long as the system lets it be.

@@ -16,6 +16,7 @@ enum function : uint16_t {
     version = 0x3000,              // AL: the major version, 0 on DOS 1
     get_vector = 0x3500,           // with the vector in AL; ES:BX the handler
     make_directory = 0x3900,       // DS:DX the name
+    remove_directory = 0x3A00,     // DS:DX the name
     change_directory = 0x3B00,     // DS:DX the name
     create_file = 0x3C00,          // DS:DX the name, CX the attributes; AX the handle
     open_for_reading = 0x3D00,     // DS:DX the name; AX the handle

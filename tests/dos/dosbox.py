@@ -58,15 +58,15 @@ _CONFIG = """\
 fullscreen=false
 output=surface
 [dosbox]
-machine=cga
+machine={machine}
 captures={captures}
 [cpu]
 cycles={cycles}
 cputype={cputype}
 [mixer]
-nosound=true
+nosound={nosound}
 [speaker]
-pcspeaker=false
+pcspeaker={pcspeaker}
 [midi]
 mpu401=none
 [serial]
@@ -213,6 +213,10 @@ class Session:
     cycles    DOSBox's [cpu] cycles: "max", or "fixed N" for a repeatable speed
     cputype   DOSBox's [cpu] cputype: "pentium_slow" with fixed cycles makes the time-stamp
               counter count emulated instructions
+    machine   DOSBox's [dosbox] machine: "cga" by default, "svga_s3" for DOSBox's own default,
+              a VGA card with the EGA and VGA modes
+    sound     True to hear the PC speaker: Ctrl+F6 in a session with display=True starts and
+              stops a recording (record_sound)
 
     After the session, result is the last step's Result and results holds one for each step;
     files are those on C: at the end.
@@ -220,7 +224,7 @@ class Session:
 
     def __init__(self, program, args=(), *, env=None, before=(), stdin=b"", stdout=True,
                  files=None, display=False, file_size_limit=None, disks=None, timeout=60,
-                 cycles="max", cputype="auto"):
+                 cycles="max", cputype="auto", machine="cga", sound=False):
         if isinstance(program, (list, tuple)):
             self.steps = list(program)
         else:
@@ -234,6 +238,8 @@ class Session:
         self.timeout = timeout
         self.cycles = cycles
         self.cputype = cputype
+        self.machine = machine
+        self.sound = sound
         self.result = None
         self.results = []
         self._folder = None
@@ -286,7 +292,9 @@ class Session:
             mounts += ["-c", f"imgmount {letter} {self._folder / f'{letter}.img'} -t floppy"]
         config = self._folder / "dosbox.conf"
         config.write_text(_CONFIG.format(captures=self._captures, cycles=self.cycles,
-                                            cputype=self.cputype))
+                                         cputype=self.cputype, machine=self.machine,
+                                         nosound="false" if self.sound else "true",
+                                         pcspeaker="true" if self.sound else "false"))
 
         environment = dict(os.environ, SDL_AUDIODRIVER="dummy")
         if self.display:

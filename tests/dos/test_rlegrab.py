@@ -44,14 +44,22 @@ def mtools(*args):
                           env=dict(os.environ, MTOOLS_SKIP_CHECK="1", LC_ALL="C")).stdout
 
 
-def floppy(files=None, read_only=(), room=None):
+ROOT_ENTRIES = 64
+"""The directory entries of a 160 KB floppy disk's root."""
+
+
+def floppy(files=None, read_only=(), room=None, entries_free=None):
     """A 160 KB floppy disk image with a FAT file system, made by mtools: the files {name: bytes},
     those named in read_only with the read-only attribute, and, when room is given, a filler
-    that leaves only that many bytes free."""
+    that leaves only that many bytes free; when entries_free is given, empty files F0, F1...
+    that leave only that many entries of the root free."""
     with tempfile.TemporaryDirectory() as folder:
         image, content = Path(folder) / "floppy.img", Path(folder) / "content"
         mtools("mformat", "-C", "-f", "160", "-i", str(image), "::")
-        for name, data in (files or {}).items():
+        files = dict(files or {})
+        if entries_free is not None:
+            files.update({f"F{i}": b"" for i in range(ROOT_ENTRIES - entries_free - len(files))})
+        for name, data in files.items():
             content.write_bytes(data)
             mtools("mcopy", "-i", str(image), str(content), f"::{name}")
         for name in read_only:
@@ -82,15 +90,12 @@ def paragraphs_kept():
     return dosbox.map_symbol("RLEGRAB", "__paragraphs_kept")
 
 
-HANDLER_STACK = 1024
-
-
 def stacks():
     """RLEGRAB.COM's two stacks: the handler stack just above the heap, the main stack above it
     up to the top of what the program keeps."""
     handler_low = dosbox.map_symbol("RLEGRAB", "__heap_end")
-    return [(handler_low, handler_low + HANDLER_STACK),
-            (handler_low + HANDLER_STACK, dosbox.map_symbol("RLEGRAB", "__stack_top"))]
+    handler_high = handler_low + dosbox.map_symbol("RLEGRAB", "__handler_stack_size")
+    return [(handler_low, handler_high), (handler_high, dosbox.map_symbol("RLEGRAB", "__stack_top"))]
 
 
 def measuring_stacks():
@@ -295,6 +300,10 @@ class Ends(unittest.TestCase):
             (Case(["P11.RLE"], "4.1 P", comspec="C:\\NESTED"),
              no_shell.format("COMSPEC's program is no .COM or .EXE program"), False, older),
             (Case(["P12.RLE"], "4.1 P", comspec="c:\\nested.com"), WRITTEN + KEPT.format(0), True, whole),
+            # A second RLEGRAB in the nested shell is refused at once and writes nothing; the
+            # first goes on and writes its capture.
+            (Case(["P13.RLE"], "4.1 P G:INNER.RLE"), "rlegrab is already running in this shell!\r\n" + WRITTEN +
+             KEPT.format(0), True, whole),
             # A shell that ran without a capture: the empty picture.
             (Case(["P7.RLE"], "", runner=["/R", str(enough)]), WRITTEN + KEPT.format(0), True, EMPTY_PICTURE),
             # The file goes to a floppy disk that DOS finds full before the picture is written: the
@@ -322,7 +331,9 @@ class Ends(unittest.TestCase):
         self.assertEqual(on_floppy["P8.RLE"], older)
         # Nothing was left beside the files.
         self.assertEqual(sorted(name for name in result.files if name.endswith(".RLE") or "$" in name),
-                         sorted([*existing, "P7.RLE", "P12.RLE"]))
+                         sorted([*existing, "P7.RLE", "P12.RLE", "P13.RLE"]))
+        inner_log = next(log for (case, *_), (_, log) in zip(cases, seen) if case.args == ["P13.RLE"])
+        self.assertIn("\ninner status 1\n", inner_log)
         # Run directly without a name: ERRORLEVEL 1 before any shell.
         self.assertEqual(result.stdout.decode(), "Bad file name!\r\n")
         self.assertEqual(result.status, 1)
@@ -338,6 +349,10 @@ class FileNames(unittest.TestCase):
         back = ["C:", "CD \\"]  # the batch goes on in C:\ after a case that moved
         refused = "Bad file name!\r\n" + KEPT.format(1)
         written = WRITTEN + KEPT.format(0)
+
+        def moved(where):
+            return f"Writing file now....Bad file name! The picture went to {where} instead.\r\n" + KEPT.format(1)
+
         cases = [
             # the case, its output, the files it must leave on C:\ ({name: bytes})
             # A cd in the nested shell, with DOS's own whole name and with the DOS 2 way (the
@@ -363,26 +378,45 @@ class FileNames(unittest.TestCase):
             (Case(["NUL"], "4.1 P"), written, {}),
             # An older file is replaced, and nothing is left beside it.
             (Case(["P5.RLE"], "4.1 P"), written, {"P5.RLE": picture}),
+            # Names like the temporary file's: the picture is never written under its own name,
+            # and no other file is touched.
+            (Case(["DATA.$$0"], "4.1 P"), written, {"DATA.$$0": picture}),
+            (Case(["TWO.$$1"], "4.1 P"), written, {"TWO.$$1": picture, "TWO.$$0": older}),
+            # The rename fails, as on a root with one free entry (which the temporary file
+            # takes): the picture is written in place all the same (checked below).
+            (Case(["B:\\NEW.RLE"], "4.1 P"), written, {}),
+            # The named folder is gone after the shell: the folder where RLEGRAB started takes
+            # the picture, or when that is gone too, the root of its drive; status 1 either way.
+            (Case(["GONE\\P6.RLE"], "4.1 P RD:GONE", before=["MD GONE"]),
+             moved("C:\\P6.RLE"), {"P6.RLE": picture}),
+            (Case(["GONE\\P7.RLE"], "4.1 P CD:\\ RD:START\\GONE RD:START", program="C:\\RLEGRAB.COM",
+                  before=["MD START", "MD START\\GONE", "CD START"], after=back),
+             moved("C:\\P7.RLE"), {"P7.RLE": picture}),
         ]
         with tempfile.TemporaryDirectory() as folder:
             cdrom = Path(folder)
             (cdrom / "OLDER.RLE").write_bytes(older)
             result, seen = run_cases([case for case, _, _ in cases], [], None,
-                                     before=["MD DIR", f"mount e {cdrom} -t cdrom"], files={"P5.RLE": older},
-                                     disks={"A": floppy({"OLDER.RLE": older}, read_only=["OLDER.RLE"])})
+                                     before=["MD DIR", f"mount e {cdrom} -t cdrom"],
+                                     files={"P5.RLE": older, "TWO.$$0": older},
+                                     disks={"A": floppy({"OLDER.RLE": older}, read_only=["OLDER.RLE"]),
+                                            "B": floppy(entries_free=1)})
             self.assertEqual(sorted(path.name for path in cdrom.iterdir()), ["OLDER.RLE"])
             self.assertEqual((cdrom / "OLDER.RLE").read_bytes(), older)
         expected = {}
         for (case, output, files), (seen_output, log) in zip(cases, seen):
             with self.subTest(args=case.args, actions=case.actions, before=case.before):
                 self.assertEqual(seen_output, output)
-                self.assertEqual(log is not None, output == written, log)
+                self.assertEqual(log is not None, output == written or "went to" in output, log)
                 expected.update(files)
         # Everything on C:\ that is no program, log or output of the harness.
         left = {name: data for name, data in result.files.items()
                 if not re.fullmatch(r"[NO]\d+\.TXT|.*\.COM", name)}
         self.assertEqual(left, expected)
         self.assertEqual(files_on_floppy(result.disks["A"]), {"OLDER.RLE": older})
+        on_b = files_on_floppy(result.disks["B"])
+        self.assertEqual(on_b.pop("NEW.RLE", None), picture)
+        self.assertEqual(sorted(on_b), sorted(f"F{i}" for i in range(ROOT_ENTRIES - 1)))
 
 
 class NumberedFiles(unittest.TestCase):

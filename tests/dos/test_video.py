@@ -1,6 +1,10 @@
 """The video operations over the real BIOS in DOSBox, through the VIDEO fixture: pixels written
-and read back in modes 4, 5 and 6, the register block, and what the screen shows."""
+and read back in modes 4, 5 and 6, the register block, what the screen shows, and in every mode
+with a raster what a pixel reads after one write or two, as the host's model of the adapter must
+answer them."""
 
+import os
+import subprocess
 import unittest
 
 import dosbox
@@ -20,6 +24,19 @@ class RoundTrip(unittest.TestCase):
                 self.assertIn(f"mode {mode}: function 0Fh al {mode} ah {width // 8} bh 0 bl ff "
                               "cx 3456 dx 789a si bcde di f012 ds 1357 es 2468", out)
         self.assertEqual(result.status, 0, out)
+
+
+class Colours(unittest.TestCase):
+    def test_the_model_keeps_each_modes_colours_as_the_vga_bios_does(self):
+        # DOSBox's default machine, a VGA card: every mode of the raster table, bit 7 of the
+        # colour among the writes.
+        result = dosbox.run("VIDEO", ["colours"], machine="svga_s3")
+        self.assertEqual(result.status, 0)
+        bios = result.stdout.decode().split("\r\n")
+        model = subprocess.run([os.environ["HOST_VIDEO_PROBE"], "colours"], check=True, capture_output=True,
+                               timeout=60).stdout.decode().split("\n")
+        self.assertEqual(len([line for line in bios if line.startswith("mode 12 first")]), 14)
+        self.assertEqual(model, bios)
 
 
 class Screen(unittest.TestCase):

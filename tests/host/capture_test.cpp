@@ -140,6 +140,24 @@ TEST(Capture, EachCaptureReplacesTheLastEvenWhenShorter) {
     EXPECT_EQ(std::string(state->buffer), blank) << "the text ends at the second capture's NUL";
 }
 
+TEST(Capture, APressWhereTheScreenHasNoRasterKeepsTheCaptureBefore) {
+    // Text modes, the Tandy modes and a mode past the table; then a graphics mode, which is taken.
+    auto state = new_state();
+    draw_screen(4, {at(0, 0)});
+    ASSERT_EQ(capture_picture(*state), whole_picture);
+    const std::string taken = std::string(state->buffer, state->result.end);
+    for (int mode : {3, 7, 9, 0x0A, 0x14, 0x7F}) {
+        cga_use_process_memory();
+        raw_mode_set(uint8_t(mode));
+        EXPECT_EQ(capture_picture(*state), not_kept) << mode;
+        EXPECT_EQ(std::string(state->buffer, state->result.end), taken) << mode;
+        EXPECT_EQ(state->result.outcome, whole_picture) << mode;
+    }
+    draw_screen(0x12, {});
+    EXPECT_EQ(capture_picture(*state), whole_picture);
+    EXPECT_EQ(std::string(state->buffer, state->result.end), repeated(G, 192));
+}
+
 TEST(Capture, APictureTooLongForTheBufferIsCutAfterTheLastWholeRow) {
     // Alternating pixels: 257 run characters a row. Rows 0 to 123 fit in 31,999 characters.
     struct {

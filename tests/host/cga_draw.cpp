@@ -1,7 +1,7 @@
 // A test program for the nested shell of rlegrab: draws on the shared model screen named by
 // CGA_SCREEN and asks for captures, one command after another.
 //
-//   cga_draw mode M                 set video mode M (clears the screen)
+//   cga_draw mode M                 set video mode M, any of 0 to 127 (clears the screen)
 //   cga_draw pixel ROW COLUMN COLOUR
 //   cga_draw checkerboard           every other pixel of the raster in colour 3
 //   cga_draw checkerboard-rows N    the same in the raster's first N rows alone
@@ -86,17 +86,20 @@ int main(int argc, char** argv) {
         bool draws = strcmp(argv[i], "request") != 0;
         if (draws && !getenv("CGA_SCREEN")) fail("CGA_SCREEN names no screen file", "");
         if (strcmp(argv[i], "mode") == 0) {
-            set_video_mode(int16_t(number(argc, argv, ++i)));
+            // Function 00h straight: set_video_mode keeps three bits of the mode.
+            registers regs = {};
+            regs.x.ax = uint16_t(number(argc, argv, ++i) & 0x7F);
+            int86(video_interrupt, &regs);
         } else if (strcmp(argv[i], "pixel") == 0) {
             long row = number(argc, argv, ++i);
             long column = number(argc, argv, ++i);
             long colour = number(argc, argv, ++i);
             plot_pixel(int16_t(row), int16_t(column), int16_t(colour));
         } else if (strcmp(argv[i], "checkerboard") == 0 || strcmp(argv[i], "checkerboard-rows") == 0) {
-            int width = cga_raster_width(cga_screen()->mode);
-            long rows = argv[i][12] == 0 ? cga_raster_height : number(argc, argv, ++i);
-            for (int row = 0; row < rows && row < cga_raster_height; ++row)
-                for (int column = (row & 1); column < width; column += 2)
+            raster on = raster_of(cga_screen()->mode);
+            long rows = argv[i][12] == 0 ? on.rows : number(argc, argv, ++i);
+            for (int row = 0; row < rows && row < on.rows; ++row)
+                for (int column = (row & 1); column < on.columns; column += 2)
                     plot_pixel(int16_t(row), int16_t(column), 3);
         } else if (strcmp(argv[i], "request") == 0) {
             request(pid_t(number(argc, argv, ++i)));

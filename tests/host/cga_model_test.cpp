@@ -85,6 +85,37 @@ TEST(CgaModel, BitSevenOfTheColourCombinesByExclusiveOr) {
     EXPECT_EQ(read_pixel(0, 0), 2);
 }
 
+TEST(CgaModel, TheOtherGraphicsModesKeepTheirDepthAndBitSevenAsTheVgaBiosDoes) {
+    // A pixel written once, or twice (-1: once); then the pixel beside it and the one below,
+    // which must stay blank. Modes 0Dh to 12h keep four bits and combine by exclusive-or under
+    // bit 7, all four in modes 0Fh and 11h too; mode 13h keeps the whole byte.
+    struct {
+        int mode, row, column, first, second, read;
+    } cases[] = {
+        {0x0D, 0, 0, 0x05, -1, 0x05},     {0x0D, 199, 319, 0x55, -1, 0x05},
+        {0x0E, 7, 600, 0x05, 0x83, 0x06}, {0x0F, 349, 639, 0xFF, -1, 0x0F},
+        {0x10, 349, 0, 0x0A, 0x8F, 0x05}, {0x11, 479, 639, 0x0F, -1, 0x0F},
+        {0x12, 300, 1, 0x0F, 0x8F, 0x00}, {0x12, 479, 639, 0x07, 0x80, 0x07},
+        {0x13, 199, 319, 0x55, -1, 0x55}, {0x13, 100, 100, 0x05, 0x83, 0x83},
+    };
+    for (auto c : cases) {
+        cga_use_process_memory();
+        raw_mode_set(uint8_t(c.mode));
+        model_write(c.row, c.column, uint8_t(c.first));
+        if (c.second >= 0) model_write(c.row, c.column, uint8_t(c.second));
+        EXPECT_EQ(model_read(c.row, c.column), c.read) << c.mode << " " << c.row << "," << c.column;
+        int beside = c.column == 0 ? 1 : c.column - 1, other_row = c.row == 0 ? 1 : c.row - 1;
+        EXPECT_EQ(model_read(c.row, beside) | model_read(other_row, c.column), 0) << c.mode;
+        // Past the mode's raster nothing is written; the mode set keeps the store only with bit 7.
+        model_write(c.row, 640, 1);
+        model_write(480, c.column, 1);
+        raw_mode_set(uint8_t(0x80 | c.mode));
+        EXPECT_EQ(model_read(c.row, c.column), c.read) << c.mode;
+        raw_mode_set(uint8_t(c.mode));
+        for (uint8_t byte : cga_screen()->pixels) ASSERT_EQ(byte, 0) << c.mode;
+    }
+}
+
 TEST(CgaModel, CursorIsKeptPerPage) {
     draw_screen(5, {});
     set_cursor(24, 0, 0);
@@ -133,6 +164,12 @@ TEST(CgaModel, AFileThatIsNoScreenIsRefusedWithItsName) {
     } cases[] = {
         {"short", "hello", "not a screen file"},
         {"foreign", std::string(cga_file_size, 'x'), "wrong signature"},
+        // the first layout: a header and the CGA memory alone; so too a layout yet to come, at
+        // this one's size
+        {"version 1", std::string("CGASCRN\0\1\0\0\0", 12) + std::string(64 - 12 + 16384, '\0'),
+         "layout version 1, which this program does not read"},
+        {"version 3", std::string("CGASCRN\0\3\0\0\0", 12) + std::string(cga_file_size - 12, '\0'),
+         "layout version 3"},
         {"", "", "Is a directory"},
         {"missing/screen", "", "No such file"},
     };
@@ -149,6 +186,11 @@ TEST(CgaModel, AFileThatIsNoScreenIsRefusedWithItsName) {
         EXPECT_NE(std::string(message).find(path), std::string::npos) << message;
         EXPECT_NE(std::string(message).find(c.reason), std::string::npos) << message;
         EXPECT_EQ(read_pixel(1, 1), 3) << "the screen in use must stay as it was";
+        if (!c.content.empty()) {
+            struct stat info;
+            EXPECT_TRUE(stat(path.c_str(), &info) == 0 && size_t(info.st_size) == c.content.size())
+                << "a refused file is left as it was: " << path;
+        }
     }
 }
 

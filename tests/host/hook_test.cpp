@@ -78,7 +78,7 @@ TEST(Hook, RequestRunsTheHandlerOnItsOwnStack) {
         EXPECT_EQ(runs, 1) << requested;
         EXPECT_TRUE(on_alternate_stack) << requested;
         EXPECT_TRUE(local_inside_stack) << requested;
-        EXPECT_GE(stack_size_seen, requested < 128 ? 128u : requested) << requested;
+        EXPECT_GE(stack_size_seen, requested < smallest_stack ? smallest_stack : requested) << requested;
     }
 }
 

@@ -56,7 +56,7 @@ screen_case random_screen_case(random_source& random) {
     if (kind < 6) {
         c.scale = int16_t(c.mode == 6 ? 1 + random.below(2) : 1);
         c.x_off = int16_t(random.between(0, cga_raster_width(uint8_t(c.mode)) / c.scale - picture_columns));
-        c.y_off = int16_t(random.between(0, cga_raster_height - picture_rows));
+        c.y_off = int16_t(random.between(0, raster_of(unsigned(c.mode)).rows - picture_rows));
         c.rule = int16_t(c.scale == 2 ? random.below(3) : 0);
     } else if (kind < 9) {
         c.scale = int16_t(random.between(-2, 3));
@@ -77,7 +77,7 @@ void draw_random_screen(random_source& random, const screen_case& c) {
     set_video_mode(int16_t(c.mode));
     const int width = cga_raster_width(uint8_t(c.mode));
     const int colours = c.mode == 6 ? 1 : 3;
-    for (int row = 0; row < cga_raster_height; ++row) {
+    for (int row = 0; row < raster_of(unsigned(c.mode)).rows; ++row) {
         bool set = random.chance(500);
         for (int column = 0; column < width; ++column) {
             if (random.chance(c.flip_per_thousand)) set = !set;

@@ -154,6 +154,27 @@ TEST(Rlegrab, WritesTheLastCaptureOfTheNestedShell) {
          written,
          stream_of(corner_body),
          "absent\n"},
+        {"a press in a text mode keeps the capture before it",
+         {"pic.rle"},
+         draw + " mode 4 pixel 5 32 3" + request + " mode 3" + request,
+         {},
+         written,
+         stream_of(corner_body),
+         "absent\n"},
+        {"a press in a text mode before any capture: no picture",
+         {"pic.rle"},
+         draw + " mode 2" + request,
+         {},
+         written,
+         stream_of(""),
+         "absent\n"},
+        {"a 480-row screen, the window on its lower rows",
+         {"-y", "300", "pic.rle"},
+         draw + " mode 18 pixel 300 32 15" + request,
+         {},
+         written,
+         stream_of(corner_body),
+         "absent\n"},
         {"a cut capture",
          {"pic.rle"},
          draw + " mode 4 checkerboard" + request,
@@ -168,6 +189,16 @@ TEST(Rlegrab, WritesTheLastCaptureOfTheNestedShell) {
          written,
          stream_of(""),
          "intact\n"},
+        // Refused at once, nothing written; the first goes on. (Its shell, should it start one,
+        // ends at once.)
+        {"a second rlegrab in the nested shell",
+         {"pic.rle"},
+         draw + " mode 4 pixel 5 32 3" + request + "\nCOMSPEC=/bin/true " + RLEGRAB_PROGRAM +
+             " inner.rle; echo inner $? >> \"$RECORD\"; ls inner.rle >> \"$RECORD\" 2>/dev/null",
+         {},
+         "rlegrab is already running in this shell!\n" + written,
+         stream_of(corner_body),
+         "absent\ninner 1\n"},
         {"a name that turns bad in the shell",
          {"pic.rle"},
          draw + " mode 4" + request + "\nmkdir pic.rle",
@@ -271,13 +302,14 @@ TEST(Rlegrab, APosixShellAsComspecReadsItsCommandsFromStandardInput) {
 
 TEST(Rlegrab, AFailedWriteLeavesTheOldFileAsItWas) {
     // The picture is larger than the 20,480 bytes that the shell lets a file grow to here; the
-    // screen file is smaller.
+    // screen file, which is larger, is made before the limit.
     temp_dir dir;
     const std::string original(5000, 'x');
     write_file(dir / "pic.rle", original);
     write_file(dir / "original", original);
     write_script(dir / "shell", shell_script(draw + " mode 4 checkerboard" + request_to_parent));
-    outcome result = run_rlegrab(dir, {"pic.rle"}, dir / "shell", "", "", "trap '' XFSZ; ulimit -f 40;");
+    outcome result = run_rlegrab(dir, {"pic.rle"}, dir / "shell", "", "",
+                                 "CGA_SCREEN=screen " + draw + " mode 4; trap '' XFSZ; ulimit -f 40;");
     EXPECT_EQ(result.output.substr(result.output.find("Writing")),
               "Writing file now....Error writing file!\n");
     EXPECT_EQ(result.status, 1);
@@ -433,8 +465,9 @@ TEST(Rlegrab, NumberedFilesKeepEveryCapture) {
          "Wrote pic001.rle\nError writing pic002.rle!\nWrote pic003.rle\n",
          {{"pic001.rle", stream_of(corner_body)}, {"pic003.rle", stream_of(blank)}},
          1,
-         // Room for the screen file and the small pictures, not for the busier one.
-         "trap '' XFSZ; ulimit -f 40;"},
+         // Room for the small pictures, not for the busier one; the screen file, which is larger,
+         // is made before the limit.
+         "CGA_SCREEN=screen " + draw + " mode 4; trap '' XFSZ; ulimit -f 40;"},
         {"the last numbers: 999 is written, and a capture after it is not kept",
          {"-n", "pic.rle"},
          {{"pic998.rle", "older"}},

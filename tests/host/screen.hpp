@@ -26,19 +26,21 @@ inline void raw_mode_set(uint8_t al) {
 // A fresh in-process screen in the given graphics mode, with the given pixels set.
 inline void draw_screen(int mode, std::initializer_list<screen_pixel> pixels) {
     cga_use_process_memory();
-    set_video_mode(int16_t(mode));
+    raw_mode_set(uint8_t(mode));
     for (const screen_pixel& p : pixels) plot_pixel(int16_t(p.row), int16_t(p.column), int16_t(p.colour));
 }
 
 // The colour of every pixel of the 320 x 200 screen of modes 4 and 5.
 typedef std::vector<std::vector<uint8_t>> screen_image;
 
-inline screen_image blank_image() { return screen_image(cga_raster_height, std::vector<uint8_t>(320, 0)); }
+constexpr int cga_rows = 200;
+
+inline screen_image blank_image() { return screen_image(cga_rows, std::vector<uint8_t>(320, 0)); }
 
 // The model screen, in mode 4 or 5, shows exactly the image.
 inline ::testing::AssertionResult screen_shows(const screen_image& expected) {
     int wrong = 0, first_row = 0, first_column = 0;
-    for (int row = 0; row < cga_raster_height; ++row)
+    for (int row = 0; row < cga_rows; ++row)
         for (int column = 0; column < 320; ++column)
             if (cga_pixel(cga_screen(), uint16_t(row), uint16_t(column)) != expected[row][column] &&
                 wrong++ == 0)

@@ -108,17 +108,22 @@ TEST(TerminalView, ColoursAndPlacesThePixelsOfEachGraphicsMode) {
     struct {
         int mode, row, column, colour;
         uint32_t rgb;
-        int width;
+        int width, height;
     } cases[] = {
-        {5, 0, 0, 0, 0x000000, 320},     {5, 0, 1, 1, 0x55FFFF, 320},   {5, 1, 0, 2, 0xFF5555, 320},
-        {5, 199, 319, 3, 0xFFFFFF, 320}, {4, 10, 20, 2, 0xFF55FF, 320}, {4, 10, 21, 3, 0xFFFFFF, 320},
-        {6, 0, 639, 1, 0xFFFFFF, 640},   {6, 199, 0, 0, 0x000000, 640},
+        {5, 0, 0, 0, 0x000000, 320, 200},       {5, 0, 1, 1, 0x55FFFF, 320, 200},
+        {5, 1, 0, 2, 0xFF5555, 320, 200},       {5, 199, 319, 3, 0xFFFFFF, 320, 200},
+        {4, 10, 20, 2, 0xFF55FF, 320, 200},     {4, 10, 21, 3, 0xFFFFFF, 320, 200},
+        {6, 0, 639, 1, 0xFFFFFF, 640, 200},     {6, 199, 0, 0, 0x000000, 640, 200},
+        // the EGA's and VGA's sixteen colours, each mode its own rows; mode 13h's 256
+        {0x0D, 199, 319, 9, 0x5555FF, 320, 200}, {0x0E, 100, 639, 14, 0xFFFF55, 640, 200},
+        {0x10, 349, 0, 4, 0xAA0000, 640, 350},  {0x12, 479, 639, 15, 0xFFFFFF, 640, 480},
+        {0x13, 199, 0, 2, 0x00AA00, 320, 200},  {0x13, 0, 319, 31, 0xFFFFFF, 320, 200},
     };
     for (auto c : cases) {
         draw_screen(c.mode, {{c.row, c.column, c.colour}});
         screen_frame frame = frame_of(cga_screen());
         EXPECT_EQ(frame.width, c.width);
-        EXPECT_EQ(frame.height, 200);
+        EXPECT_EQ(frame.height, c.height);
         uint8_t colour = frame.colours[c.row * frame.width + c.column];
         ASSERT_LT(colour, frame.palette_size);
         EXPECT_EQ(frame.palette[colour], c.rgb) << "mode " << c.mode << " colour " << c.colour;

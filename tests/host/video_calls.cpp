@@ -31,7 +31,7 @@ std::vector<plot_call> stop_recording_plots() {
 std::string first_plot_out_of_place(const std::vector<plot_call>& calls) {
     int previous = -1;
     for (const plot_call& p : calls) {
-        if (p.row < 0 || p.row >= cga_raster_height || p.column < 0 || p.column >= picture_columns ||
+        if (p.row < 0 || p.row >= 200 || p.column < 0 || p.column >= picture_columns ||
             p.colour != 3 || p.row * picture_columns + p.column <= previous)
             return "plot at row " + std::to_string(p.row) + ", column " + std::to_string(p.column) +
                    " in colour " + std::to_string(p.colour) + " after pixel " + std::to_string(previous);

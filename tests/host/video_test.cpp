@@ -54,9 +54,31 @@ TEST(VideoOperations, OnlyPositionsOnTheRasterOfTheCurrentModeReachTheBios) {
         {2, 0, 0, false},
         {3, 10, 10, false},
         {7, 0, 0, false},
-        // a mode that the operations cannot set but another program may: whatever its low bits,
-        // no raster
-        {0x0D, 0, 0, false},
+        // the EGA, VGA and MCGA modes, which other programs set: each its own rows and columns
+        {0x0D, 199, 319, true},
+        {0x0D, 200, 0, false},
+        {0x0D, 0, 320, false},
+        {0x0E, 199, 639, true},
+        {0x0E, 200, 639, false},
+        {0x0F, 349, 639, true},
+        {0x10, 349, 639, true},
+        {0x10, 350, 0, false},
+        {0x10, 0, 640, false},
+        {0x11, 479, 639, true},
+        {0x12, 479, 639, true},
+        {0x12, 480, 0, false},
+        {0x12, -1, 0, false},
+        {0x13, 199, 319, true},
+        {0x13, 200, 0, false},
+        {0x13, 0, 320, false},
+        // the Tandy and PCjr modes, those between, and modes past the table: no raster,
+        // whatever their low bits
+        {0x08, 0, 0, false},
+        {0x09, 0, 0, false},
+        {0x0A, 0, 0, false},
+        {0x0C, 0, 0, false},
+        {0x14, 0, 0, false},
+        {0x6A, 0, 0, false},
     };
     for (auto c : cases) {
         cga_use_process_memory();

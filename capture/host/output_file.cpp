@@ -69,6 +69,13 @@ FILE* begin_output_file() {
     return begin_replacing(chosen_name, problem);
 }
 
+const char* output_file_name() { return chosen_name; }
+
+bool output_file_exists() {
+    struct stat information;
+    return stat(chosen_name, &information) == 0 && S_ISREG(information.st_mode);
+}
+
 bool finish_output_file(FILE* stream) {
     std::string problem;
     return finish_replacing(stream, problem, may_replace);

@@ -25,6 +25,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "bios/video.hpp"
 #include "capture/capture.hpp"
 #include "capture/capture_signal.hpp"
 #include "capture/command_line.hpp"
@@ -113,6 +114,7 @@ bool write_numbered_files(int16_t first) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    open_screen();
     if (asks_for_usage(argc, argv)) {
         say(usage_line);
         return 0;

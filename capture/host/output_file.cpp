@@ -1,4 +1,4 @@
-// The picture file on a POSIX host, written as rleconv writes its output (convert/replace_file):
+// The picture file on a POSIX host, written as rleconv writes its output (files/replace_file):
 // a regular file through a new file beside it, renamed over it once whole and on disk; a
 // device or FIFO in place. The nested shell is a process of its own, so nothing done in it moves
 // the file: the name stays as it was given.
@@ -19,7 +19,7 @@
 #include <string>
 
 #include "capture/file_numbers.hpp"
-#include "convert/replace_file.hpp"
+#include "files/replace_file.hpp"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "capture/command_line.hpp"
-#include "convert/replace_file.hpp"
+#include "files/replace_file.hpp"
 #include "tests/host/files.hpp"
 #include "tests/host/stream_bytes.hpp"
 
@@ -87,9 +87,9 @@ TEST(HardUse, EachCaseEndsAsDocumented) {
         {"rleshow, its screen file on a full disk", true,
          "said env CGA_SCREEN=full/screen $RLESHOW $PIC; ls -A full",
          "CGA_SCREEN: full/screen: No space left on device\nstatus 2\n"},
-        {"rleconv, an empty screen file on a full disk stays empty", true,
+        {"rleconv never touches a screen file: an empty one on a full disk stays empty", true,
          ": > full/screen; said env CGA_SCREEN=full/screen $RLECONV $PIC out.png; wc -c < full/screen; ls",
-         "CGA_SCREEN: full/screen: No space left on device\nstatus 2\n0\nfull\n"},
+         "status 0\n0\nfull\nout.png\n"},
         {"rlegrab, its screen file on a full disk", true,
          "said env CGA_SCREEN=full/screen COMSPEC=/bin/true $RLEGRAB pic.rle; ls -A full",
          "CGA_SCREEN: full/screen: No space left on device\nstatus 2\n"},

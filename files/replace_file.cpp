@@ -1,4 +1,4 @@
-#include "convert/replace_file.hpp"
+#include "files/replace_file.hpp"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -12,6 +12,7 @@ import os
 import re
 import subprocess
 import tempfile
+import time
 import unittest
 from pathlib import Path
 
@@ -530,6 +531,45 @@ class UserAtTheKeyboard(unittest.TestCase):
         self.assertTrue(session.result.stdout.endswith(WRITTEN.encode()), session.result.stdout)
         self.assertEqual(session.result.files["PIC.RLE"], reference(4, 1)[0])
         self.assertNotIn("DECOY.TXT", session.result.files)
+
+
+
+class Heard(unittest.TestCase):
+    """What a press sounds like, from DOSBox's own recording of its PC speaker: a capture is one
+    short high tone, a press in a text mode (which keeps the capture before it) two low ones, and
+    no press is silence. NESTED waits for a key between its actions, so that each recording holds
+    one of them."""
+
+    def test_a_capture_beeps_once_high_and_a_press_in_text_mode_twice_low(self):
+        with dosbox.Session("RLEGRAB", ["PIC.RLE"], stdin=None, display=True, sound=True, machine="svga_s3",
+                            files=programs(), env={"COMSPEC": NESTED, "ACTIONS": "4.1 KEY P KEY 3.0 P KEY"},
+                            timeout=120) as session:
+            session.wait_for_file("READY0.TXT")
+            session.screenshot()  # the window takes keys from now on
+
+            def recorded(ready):
+                session.start_recording()
+                time.sleep(0.3)
+                if ready:
+                    session.press("space")
+                    session.wait_for_file(ready)
+                time.sleep(0.8)
+                return session.stop_recording().tones()
+
+            capture, text_mode, no_press = recorded("READY1.TXT"), recorded("READY2.TXT"), recorded(None)
+            session.press("space")
+        self.assertEqual(session.result.status, 0)
+        self.assertEqual(session.result.files["PIC.RLE"], reference(4, 1)[0], "the text-mode press kept it")
+        self.assertEqual(len(capture), 1, capture)
+        (_, length, hertz), = capture
+        self.assertLess(length, 0.15)
+        self.assertTrue(700 < hertz < 1700, capture)
+        self.assertEqual(len(text_mode), 2, text_mode)
+        for _, length, hertz in text_mode:
+            self.assertTrue(200 < hertz < 450, text_mode)
+            self.assertTrue(0.05 < length < 0.2, text_mode)
+        self.assertGreater(text_mode[1][0] - (text_mode[0][0] + text_mode[0][1]), 0.04, "a pause between")
+        self.assertEqual(no_press, [])
 
 
 if __name__ == "__main__":

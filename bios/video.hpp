@@ -23,6 +23,14 @@ union registers {
 
 constexpr int16_t video_interrupt = 0x10;
 
+// Makes the screen ready for the program's video calls, once, at the start of main. Provided by
+// the platform: on DOS the adapter is simply there; on the host the screen is the file that
+// CGA_SCREEN names, when it names one, and otherwise the model's screen in the process. A
+// CGA_SCREEN that names no screen file ends the program there, with one line on standard error
+// and status 2. A program that never calls it keeps the screen in the process, whatever
+// CGA_SCREEN says.
+void open_screen();
+
 // Loads the eight words of the block, issues the interrupt and stores the words back.
 // Provided by the platform: a real interrupt on DOS, the adapter model on the host.
 void int86(int16_t interrupt, registers* regs);

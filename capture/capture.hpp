@@ -6,28 +6,8 @@
 
 #include <stdint.h>
 
-#include "capture/encoder.hpp"
-
-// How a picture pixel is taken from the screen pixel at its screen column and the one to the
-// right of it. The setting holds any 16-bit value: 0 and 1 name the first two rules, and every
-// other value the last.
-enum pair_rule_kind : int16_t {
-    one_pixel = 0,     // the screen pixel alone, its colour number the sample
-    both_pixels = 1,   // set when both are set
-    either_pixel = 2,  // set when either is set
-};
-
-// Where and how the capture samples the screen.
-struct sampling_settings {
-    int16_t column_scale;  // screen columns per picture column
-    int16_t x_offset;      // added to the picture column before scaling
-    int16_t y_offset;      // added to the picture row
-    pair_rule_kind pair_rule;
-};
-
-// The window that a command line without options chooses: every screen column from 32 on, the
-// rows from 5 on.
-inline constexpr sampling_settings default_sampling = {1, 32, 5, one_pixel};
+#include "capture/sampling.hpp"
+#include "format/encoder.hpp"
 
 constexpr int capture_buffer_size = 32000;
 // The longest body that fits: every byte but one for the NUL that ends the text.

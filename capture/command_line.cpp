@@ -15,6 +15,14 @@ int16_t value_of(const char* text) { return int16_t(uint16_t(atoi(text))); }
 
 }  // namespace
 
+bool asks_for_usage(int argc, char** argv) {
+    static const char* const questions[] = {"--help", "-?", "/?"};
+    if (argc != 2) return false;
+    for (const char* question : questions)
+        if (strcmp(argv[1], question) == 0) return true;
+    return false;
+}
+
 const column_option* find_column_option(const char* name) {
     for (const column_option& option : column_options)
         if (strcmp(name, option.name) == 0) return &option;

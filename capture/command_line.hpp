@@ -13,6 +13,14 @@
 
 #include "capture/capture.hpp"
 
+// The usage line: what --help, -? or /? as the only argument prints, and what follows "Bad file
+// name!" when no file name was given.
+inline constexpr char usage_line[] = "usage: rlegrab [-n] [-h] [-hw] [-hb] [-x N] [-y N] <file>\n";
+
+// True when the only argument asks for the usage line. Anywhere else these words are file names,
+// as every argument is that the options before it leave current.
+bool asks_for_usage(int argc, char** argv);
+
 // Sets settings to those that the arguments after the program name give, and numbered to whether
 // -n was given, and returns the output file name. An argument past the end of the command line
 // reads as the empty string, so a missing value gives 0 and a missing file name is "". (The

@@ -22,6 +22,13 @@ bool choose_output_file(const char* name);
 // in the root of that drive: output_file_moved_to says so.
 FILE* begin_output_file();
 
+// The name as choose_output_file was given it.
+const char* output_file_name();
+
+// True when the chosen file is there as a file that a picture would replace; a device (and on
+// the host a FIFO), which is written as it stands, is not.
+bool output_file_exists();
+
 // Closes the stream and puts what it holds in the file's place. False when a write, the close
 // or the replacing failed; an existing file is then as it was. On DOS, where the rename fails,
 // the picture is written in the file's place from the temporary file; should that fail too,

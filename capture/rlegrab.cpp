@@ -5,12 +5,16 @@
 //
 //   rlegrab [-n] [-h] [-hw] [-hb] [-x VALUE] [-y VALUE] FILE
 //
-// Exit status 0 when the file was written; 1 when it could not be, and then it says why in one
-// line: "Bad file name!" (checked before the shell too, so that no capture is taken for a file
-// that cannot be written), "Error writing file!", or, when no nested shell could be started,
-// "Cannot start the nested shell: " and the reason; "rlegrab is already running in this shell!"
-// at once, with nothing done, inside the nested shell of another. Only a written file replaces
-// an existing one.
+// --help, -? or /? as the only argument prints the usage line (command_line.hpp), status 0.
+//
+// Exit status 0 when the file was written, or when no capture was taken and the file is there
+// already, which then keeps its picture ("No capture was taken; FILE was left as it was."); 1
+// when it could not be written, and then it says why in one line: "Bad file name!" (checked
+// before the shell too, so that no capture is taken for a file that cannot be written; followed
+// by the usage line when no name was given), "Error writing file!", or, when no nested shell
+// could be started, "Cannot start the nested shell: " and the reason; "rlegrab is already
+// running in this shell!" at once, with nothing done, inside the nested shell of another. Only a
+// written file replaces an existing one.
 //
 // With -n the named file itself is never written. The numbers go on from the highest that a file
 // of that name has when the program starts, and a numbered file never replaces one. Each file
@@ -21,6 +25,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "bios/video.hpp"
 #include "capture/capture.hpp"
 #include "capture/capture_signal.hpp"
 #include "capture/command_line.hpp"
@@ -109,6 +114,11 @@ bool write_numbered_files(int16_t first) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    open_screen();
+    if (asks_for_usage(argc, argv)) {
+        say(usage_line);
+        return 0;
+    }
     // A second capture program inside the first's shell would capture inside it.
     if (capture_program_running()) {
         say("rlegrab is already running in this shell!\n");
@@ -128,6 +138,7 @@ int main(int argc, char** argv) {
     }
     if (numbered ? first_number == 0 : !choose_output_file(file_name)) {
         say("Bad file name!\n");
+        if (file_name[0] == 0) say(usage_line);
         return 1;
     }
 
@@ -143,6 +154,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (numbered) return write_numbered_files(first_number) ? 0 : 1;
+    // The empty picture would take the place of a picture: an existing file keeps its own. A
+    // missing one gets the empty picture, so that the file is there as asked.
+    if (rlegrab_capture.result.outcome == nothing_captured && output_file_exists()) {
+        say("No capture was taken; ");
+        say(output_file_name());
+        say(" was left as it was.\n");
+        return 0;
+    }
 
     say_if_cut(rlegrab_capture.result);
     say("Writing file now....");

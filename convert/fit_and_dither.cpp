@@ -29,17 +29,24 @@ std::vector<span> spans(int n, int out) {
 
 }  // namespace
 
-bool halve_doubled_rows(foreground_levels& image) {
+bool shrink_uniform_blocks(foreground_levels& image, int across, int down) {
+    if (across < 1 || down < 1 || image.width % across != 0 || image.height % down != 0) return false;
     const size_t width = size_t(image.width);
-    if (image.height % 2 != 0) return false;
-    for (size_t row = 0; row < size_t(image.height); row += 2)
-        if (!std::equal(&image.level[row * width], &image.level[(row + 1) * width],
-                        &image.level[(row + 1) * width]))
-            return false;
-    for (size_t row = 1; row < size_t(image.height) / 2; ++row)
-        std::copy_n(&image.level[2 * row * width], width, &image.level[row * width]);
-    image.height /= 2;
-    image.level.resize(size_t(image.height) * width);
+    // Each block against its top left pixel, row by row.
+    for (size_t row = 0; row < size_t(image.height); ++row) {
+        const uint8_t* line = &image.level[row * width];
+        const uint8_t* top = &image.level[(row - row % size_t(down)) * width];
+        for (size_t column = 0; column < width; ++column)
+            if (line[column] != top[column - column % size_t(across)]) return false;
+    }
+    const int columns = image.width / across, rows = image.height / down;
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < columns; ++column)
+            image.level[size_t(row) * size_t(columns) + size_t(column)] =
+                image.level[size_t(row) * size_t(down) * width + size_t(column) * size_t(across)];
+    image.width = columns;
+    image.height = rows;
+    image.level.resize(size_t(columns) * size_t(rows));
     return true;
 }
 

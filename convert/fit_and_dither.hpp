@@ -4,9 +4,10 @@
 
 #include "convert/images.hpp"
 
-// When every row of the image is followed by a copy of itself, as an emulator saves a screen
-// of 200 lines at 400, keeps one row of each pair and returns true; otherwise changes nothing.
-bool halve_doubled_rows(foreground_levels& image);
+// When every `across` x `down` block of the image holds one level, as in a screenshot that an
+// emulator saved enlarged by whole factors (a screen of 200 rows at 400, or 320 x 200 at
+// 1600 x 1200), keeps one pixel of each block and returns true; otherwise changes nothing.
+bool shrink_uniform_blocks(foreground_levels& image, int across, int down);
 
 // The image unchanged when it is at most max_width x max_height; otherwise scaled down to fit,
 // keeping its aspect ratio, each new pixel the average of the area of the image it covers.

@@ -349,7 +349,8 @@ const char* unread_image_format(FILE* file) {
     const size_t got = fread(start, 1, sizeof start, file);
     rewind(file);
     auto holds = [&](const part& p) {
-        return p.offset + p.length <= got && memcmp(start + p.offset, p.bytes, p.length) == 0;
+        return p.length == 0 ||
+               (p.offset + p.length <= got && memcmp(start + p.offset, p.bytes, p.length) == 0);
     };
     for (const auto& s : signatures)
         if (holds(s.first) && holds(s.second)) return s.name;

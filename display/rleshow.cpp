@@ -10,6 +10,7 @@
 #include "display/decode.hpp"
 #include "display/picture_source.hpp"
 #include "display/read_line.hpp"
+#include "display/screen_view.hpp"
 
 namespace {
 
@@ -22,6 +23,8 @@ constexpr int16_t reply_size = 132;
 }  // namespace
 
 int main(int argc, char** argv) {
+    open_screen();
+    start_screen_view();
     if (argc != 2) {
         printf("usage: rleshow <file>\n");
         exit(1);

@@ -27,13 +27,13 @@ constexpr int longest_body_length = (picture_columns + 1) * picture_rows;
 
 constexpr int16_t run_bias = 32;
 constexpr int16_t longest_written_run = 94;
-constexpr uint8_t run_mask = 0x7F;
 
 // A run length from 0 to longest_written_run as the character that a writer writes.
 constexpr char run_character(int16_t length) { return char(length + run_bias); }
 
-// A byte as a run length from 0 to 95, or a negative value for a stop byte.
-constexpr int16_t run_length(uint8_t byte) { return int16_t((byte & run_mask) - run_bias); }
+// A byte (0 to 255) as a run length from 0 to 95, or a negative value for a stop byte. The end
+// of input, any negative value, keeps its high bits through the mask and reads as a stop byte.
+constexpr int16_t run_length(int16_t byte) { return int16_t((byte & ~int16_t(0x80)) - run_bias); }
 
 constexpr bool is_stop(int16_t length) { return length < 0; }
 

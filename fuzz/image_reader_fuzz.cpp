@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         broken("the levels do not fill the image");
 
     const int height = image.height;
-    if (halve_doubled_rows(image) &&
+    if (shrink_uniform_blocks(image, 1, 2) &&
         (image.height * 2 != height || image.level.size() != size_t(image.width) * size_t(image.height)))
         broken("halving the doubled rows gave another size");
 

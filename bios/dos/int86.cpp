@@ -21,6 +21,9 @@ bool takes_general_registers_alone(uint8_t function) { return function == 0x0C |
 
 }  // namespace
 
+// The video BIOS needs nothing opened.
+void open_screen() {}
+
 // Any other interrupt number is not issued and leaves the block as it was. The pixel functions,
 // which the capture and the decoder call for every pixel, get the block's words straight in
 // their registers, with no trip through memory: once the compiler has the call inline, the

@@ -146,18 +146,18 @@ int open_screen_file(const char* path, bool* made) {
     return fd;
 }
 
-// Attaching the file named by CGA_SCREEN happens at start-up, before any interrupt can need
-// the screen, so that nothing in an interrupt handler ever maps a file or reports an error.
-const bool attached_from_environment = [] {
+}  // namespace
+
+// At the start of main, before any interrupt can need the screen, so that nothing in an interrupt
+// handler ever maps a file or reports an error.
+void open_screen() {
     const char* path = getenv("CGA_SCREEN");
-    if (!path || !*path) return false;
+    if (!path || !*path) return;
     char message[512];
-    if (cga_attach_file(path, message, sizeof message)) return true;
+    if (cga_attach_file(path, message, sizeof message)) return;
     fprintf(stderr, "%s\n", message);
     exit(2);
-}();
-
-}  // namespace
+}
 
 cga_state* cga_screen() { return current; }
 

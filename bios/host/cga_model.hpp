@@ -20,7 +20,7 @@
 //   writes elsewhere change nothing. Rows and columns are unsigned, as the BIOS takes them.
 //
 // Where the state lives: in this process unless the environment variable CGA_SCREEN names a
-// file when the program starts; then in that file, mapped shared, so that every process that
+// file when the program opens the screen (open_screen in bios/video.hpp); then in that file, mapped shared, so that every process that
 // names the same file sees one screen. A missing or empty file is made a new screen, in text
 // mode 3, once its room on disk is taken. The file is exactly the cga_state record below, in the
 // machine's byte order; a file of another layout version is refused, never read as this one.

@@ -41,6 +41,9 @@ constexpr int refused_attributes =
 constexpr size_t whole_size = 128;
 
 char whole[whole_size];
+// The name as given, for the message after the shell: the arguments lie in the start-up, which
+// the capture buffer takes over.
+char given[whole_size];
 // The same last part in the folder where RLEGRAB started, for when the named place is gone.
 char started_in[whole_size];
 bool is_device;
@@ -132,6 +135,10 @@ START_UP_CODE bool make_whole(const char* name, char* made) { return dos_whole_n
 
 // Part of the start-up (runtime/dos/start_up.hpp): it runs before the nested shell.
 START_UP_CODE bool choose_output_file(const char* name) {
+    size_t length = strlen(name);
+    if (length >= sizeof given) length = sizeof given - 1;
+    memcpy(given, name, length);
+    given[length] = 0;
     if (!make_whole(name, whole)) return false;
     if (!make_whole(last_part(whole), started_in)) started_in[0] = 0;
     FILE* stream = begin_writing();
@@ -181,6 +188,10 @@ bool finish_output_file(FILE* stream) {
 }
 
 const char* output_file_moved_to() { return moved_to; }
+
+const char* output_file_name() { return given; }
+
+bool output_file_exists() { return !is_device && dos_attributes(whole) != -1; }
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The picture file on a POSIX host, written as rleconv writes its output (convert/replace_file):
+// The picture file on a POSIX host, written as rleconv writes its output (files/replace_file):
 // a regular file through a new file beside it, renamed over it once whole and on disk; a
 // device or FIFO in place. The nested shell is a process of its own, so nothing done in it moves
 // the file: the name stays as it was given.
@@ -19,7 +19,7 @@
 #include <string>
 
 #include "capture/file_numbers.hpp"
-#include "convert/replace_file.hpp"
+#include "files/replace_file.hpp"
 
 namespace {
 
@@ -69,9 +69,16 @@ FILE* begin_output_file() {
     return begin_replacing(chosen_name, problem);
 }
 
+const char* output_file_name() { return chosen_name; }
+
+bool output_file_exists() {
+    struct stat information;
+    return stat(chosen_name, &information) == 0 && S_ISREG(information.st_mode);
+}
+
 bool finish_output_file(FILE* stream) {
     std::string problem;
-    return finish_replacing(stream, problem);
+    return finish_replacing(stream, problem, may_replace);
 }
 
 // The nested shell is a process of its own: the name means what it meant at the start, and a

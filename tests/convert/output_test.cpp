@@ -169,6 +169,25 @@ TEST(Output, AFailedWriteInPlaceIsReportedAndTheDeviceStays) {
     EXPECT_EQ(temporaries(dir.path()), std::vector<std::string>{});
 }
 
+TEST(Output, AScreenFileThatCgaScreenNamesIsLeftAlone) {
+    // The conversion works in memory: a screen file shared by rlegrab's shell is neither drawn on
+    // nor read, and one that is no screen file stops nothing.
+    temp_dir dir;
+    write_file(dir / "in.rle", converted_input());
+    write_file(dir / "screen", "not a screen file");
+    const char* before = getenv("CGA_SCREEN");
+    const std::string saved = before ? before : "";
+    setenv("CGA_SCREEN", (dir / "screen").c_str(), 1);
+    outcome to_image = rleconv({dir / "in.rle", dir / "out.png"});
+    outcome to_stream = rleconv({dir / "out.png", dir / "out.rle"});
+    if (before) setenv("CGA_SCREEN", saved.c_str(), 1);
+    else unsetenv("CGA_SCREEN");
+    EXPECT_EQ(to_image.status, 0) << to_image.err;
+    EXPECT_EQ(to_stream.status, 0) << to_stream.err;
+    EXPECT_TRUE(same_bytes(converted_output(), read_file(dir / "out.rle")));
+    EXPECT_EQ(read_file(dir / "screen"), "not a screen file");
+}
+
 TEST(Output, StandardInputIsIn) {
     temp_dir dir;
     write_file(dir / "in.rle", converted_input());

@@ -37,12 +37,12 @@ def read_log(text):
 
 
 class PrintScreenKey(unittest.TestCase):
-    def run_with_the_keyboard(self, runner_options, keylog_words, presses):
-        """RLEGRAB PIC.RLE under RUNNER with the given options; at the nested shell's prompt,
-        KEYLOG IN with the words; presses[n] are the keys pressed while KEYLOG waits for the
+    def run_with_the_keyboard(self, runner_options, keylog_words, presses, rlegrab_args=("PIC.RLE",)):
+        """RLEGRAB with rlegrab_args under RUNNER with the given options; at the nested shell's
+        prompt, KEYLOG IN with the words; presses[n] are the keys pressed while KEYLOG waits for the
         n-th time (from 0). Then EXIT, and once RLEGRAB.COM has ended, "z" to a second KEYLOG.
         Returns the session, KEYLOG's two logs and RUNNER's output."""
-        steps = [dosbox.Step("RUNNER", [*runner_options, "RLEGRAB.COM", "PIC.RLE"], stdin=None),
+        steps = [dosbox.Step("RUNNER", [*runner_options, "RLEGRAB.COM", *rlegrab_args], stdin=None),
                  dosbox.Step("KEYLOG", ["AFTER", "K"], stdin=None)]
         with dosbox.Session(steps, display=True, files=programs(), timeout=120) as session:
             session.screenshot()  # the window takes keys from now on
@@ -77,6 +77,19 @@ class PrintScreenKey(unittest.TestCase):
         self.assertTrue(result.stdout.endswith((WRITTEN + KEPT.format(0)).encode()), result.stdout)
         self.assertEqual(result.status, 0)
         self.assertEqual(after, [(KEYS["z"], 0)])
+
+    def test_three_presses_over_three_screens_give_three_numbered_files(self):
+        result, log, _ = self.run_with_the_keyboard(
+            [], "4.1 K 5.3 K 6.1 K", [[PRINT_SCREEN, "x"]] * 3, rlegrab_args=("-n", "PIC.RLE"))
+        self.assertEqual([key for key, _ in log], [KEYS["x"]] * 3)
+        self.assertTrue(all(reads > 0 for _, reads in log), log)
+        screens = {"PIC001.RLE": (4, 1), "PIC002.RLE": (5, 3), "PIC003.RLE": (6, 1)}
+        for name, (mode, screen) in screens.items():
+            self.assertEqual(result.files[name], reference(mode, screen)[0], name)
+        self.assertNotIn("PIC.RLE", result.files)
+        written = "".join(f"Wrote C:\\{name}\r\n" for name in screens)
+        self.assertTrue(result.stdout.endswith((written + KEPT.format(0)).encode()), result.stdout)
+        self.assertEqual(result.status, 0)
 
     def test_one_capture_a_press_where_the_bios_raises_the_interrupt_itself(self):
         result, log, after = self.run_with_the_keyboard(

@@ -22,6 +22,7 @@ NESTED = "C:\\NESTED.COM"
 WRITTEN = "Writing file now....end rle generation\r\n"
 EMPTY_PICTURE = b"\x1bGH\n\x1bGN"
 KEPT = "runner: status {}, vectors 5 and 9 kept, int 5 returned\r\n"
+USAGE = "usage: rlegrab [-n] [-h] [-hw] [-hb] [-x N] [-y N] <file>\r\n"
 
 
 def host_capture(mode, screen, options=()):
@@ -331,7 +332,13 @@ class Ends(unittest.TestCase):
             # the case, its output, whether the nested shell ran, the file afterwards (None: there
             # is none; the cases without a picture start with the older one)
             (Case(["NOFOLDER\\P.RLE"], "4.1 P"), "Bad file name!\r\n" + KEPT.format(1), False, None),
-            (Case([], "4.1 P"), "Bad file name!\r\n" + KEPT.format(1), False, None),
+            (Case([], "4.1 P"), "Bad file name!\r\n" + USAGE + KEPT.format(1), False, None),
+            # Help asked for as the only argument: the usage line and no shell. After an option it
+            # is the file name, and a pattern.
+            (Case(["/?"], "4.1 P"), USAGE + KEPT.format(0), False, None),
+            (Case(["-?"], "4.1 P"), USAGE + KEPT.format(0), False, None),
+            (Case(["--help"], "4.1 P"), USAGE + KEPT.format(0), False, None),
+            (Case(["-x", "3", "/?"], "4.1 P"), "Bad file name!\r\n" + KEPT.format(1), False, None),
             (Case(["P2.RLE"], "4.1 P D:P2.RLE"), "Writing file now....Bad file name!\r\n" + KEPT.format(1),
              True, None),
             # No nested shell: no picture, and the older one stays.
@@ -352,8 +359,11 @@ class Ends(unittest.TestCase):
             # first goes on and writes its capture.
             (Case(["P13.RLE"], "4.1 P G:INNER.RLE"), "rlegrab is already running in this shell!\r\n" + WRITTEN +
              KEPT.format(0), True, whole),
-            # A shell that ran without a capture: the empty picture.
+            # A shell that ran without a capture: the empty picture, where no file was; an existing
+            # file keeps its picture.
             (Case(["P7.RLE"], "", runner=["/R", str(enough)]), WRITTEN + KEPT.format(0), True, EMPTY_PICTURE),
+            (Case(["P14.RLE"], ""), "No capture was taken; P14.RLE was left as it was.\r\n" + KEPT.format(0),
+             True, older),
             # The file goes to a floppy disk that DOS finds full before the picture is written: the
             # older file there stays whole (checked below).
             (Case(["A:\\P8.RLE"], "4.1 P"), "Writing file now....Error writing file!\r\n" + KEPT.format(1),
@@ -361,7 +371,7 @@ class Ends(unittest.TestCase):
             # DOS ends RLEGRAB.COM while its hook is in place, as on Ctrl-C or "Abort".
             (Case(["P9.RLE"], "4.1 P K"), KEPT.format(3), True, older),
         ]
-        existing = {f"P{index}.RLE": older for index in (3, 4, 5, 6, 9, 10, 11)}
+        existing = {f"P{index}.RLE": older for index in (3, 4, 5, 6, 9, 10, 11, 14)}
         result, seen = run_cases([case for case, _, _, _ in cases], [], None,
                                  files={**existing, "SHELL.BAT": b"@echo off\r\nexit\r\n"},
                                  disks={"A": floppy({"P8.RLE": older}, room=room)})
@@ -383,7 +393,7 @@ class Ends(unittest.TestCase):
         inner_log = next(log for (case, *_), (_, log) in zip(cases, seen) if case.args == ["P13.RLE"])
         self.assertIn("\ninner status 1\n", inner_log)
         # Run directly without a name: ERRORLEVEL 1 before any shell.
-        self.assertEqual(result.stdout.decode(), "Bad file name!\r\n")
+        self.assertEqual(result.stdout.decode(), "Bad file name!\r\n" + USAGE)
         self.assertEqual(result.status, 1)
 
 

@@ -82,6 +82,7 @@ void request(pid_t pid) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    open_screen();
     for (int i = 1; i < argc; ++i) {
         bool draws = strcmp(argv[i], "request") != 0;
         if (draws && !getenv("CGA_SCREEN")) fail("CGA_SCREEN names no screen file", "");

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bios/video.hpp"
+#include "tests/host/files.hpp"
 #include "tests/host/screen.hpp"
 
 namespace {
@@ -27,12 +28,6 @@ uint8_t model_read(int row, int column) {
     regs.x = {0x0D00, 0, uint16_t(column), uint16_t(row), 0, 0, 0, 0};
     cga_video_interrupt(&regs);
     return regs.h.al;
-}
-
-std::string temporary_directory() {
-    char name[] = "/tmp/cga_model_test.XXXXXX";
-    EXPECT_NE(mkdtemp(name), nullptr);
-    return name;
 }
 
 }  // namespace
@@ -127,7 +122,8 @@ TEST(CgaModel, CursorIsKeptPerPage) {
 }
 
 TEST(CgaModel, TwoProcessesShareOneScreenFile) {
-    std::string path = temporary_directory() + "/screen";
+    temp_dir dir;
+    std::string path = dir / "screen";
     pid_t child = fork();
     if (child == 0) {
         char message[256];
@@ -156,7 +152,8 @@ TEST(CgaModel, TwoProcessesShareOneScreenFile) {
 }
 
 TEST(CgaModel, AFileThatIsNoScreenIsRefusedWithItsName) {
-    std::string directory = temporary_directory();
+    temp_dir dir;
+    const std::string& directory = dir.path();
     struct {
         std::string name;
         std::string content;
@@ -195,13 +192,14 @@ TEST(CgaModel, AFileThatIsNoScreenIsRefusedWithItsName) {
 }
 
 TEST(CgaModel, ABadScreenFileStopsTheProgramWithAMessage) {
-    std::string path = temporary_directory() + "/short";
+    temp_dir dir;
+    std::string path = dir / "short";
     int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
     ASSERT_EQ(write(fd, "abc", 3), 3);
     close(fd);
-    // The screen named by CGA_SCREEN is attached when a program starts: run this one again.
-    std::string command = "CGA_SCREEN=" + path + " /proc/" + std::to_string(getpid()) +
-                          "/exe --gtest_filter=CgaModel.CursorIsKeptPerPage >/dev/null 2>" + path + ".err";
+    // The screen named by CGA_SCREEN is opened first thing in a program's main: rleshow's, here,
+    // before it looks at its arguments.
+    std::string command = "CGA_SCREEN=" + path + " " + std::string(RLESHOW_PROGRAM) + " >/dev/null 2>" + path + ".err";
     int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
     FILE* err = fopen((path + ".err").c_str(), "r");

@@ -12,7 +12,6 @@
 #include "tests/host/decoding.hpp"
 #include "tests/host/screen.hpp"
 #include "tests/host/stream_bytes.hpp"
-#include "tests/host/video_calls.hpp"
 #include "tools/example_pictures.hpp"
 
 namespace {
@@ -49,11 +48,23 @@ screen_image image_of(const std::vector<span>& drawn) {
 }
 
 // The pixel writes of the last decode_bytes.
-std::vector<plot_call> plots;
+std::vector<plotted_pixel> plots;
 
-long decode_bytes(const std::string& bytes) { return decode_recording_plots(bytes, plots); }
+long decode_bytes(const std::string& bytes) {
+    decoding decoded = decode_recording(bytes);
+    plots = decoded.plots;
+    return decoded.read;
+}
 
-// The screen can hide a write outside its raster; the calls cannot.
+// What the writes of the last decode_bytes show on a blank screen, in colour 3. Writes off the
+// screen show nowhere, and first_plot_out_of_place finds them.
+screen_image image_plotted() {
+    screen_image image = blank_image();
+    for (const plotted_pixel& p : plots)
+        if (p.row >= 0 && p.row < int(image.size()) && p.column >= 0 && p.column < 320) image[p.row][p.column] = 3;
+    return image;
+}
+
 ::testing::AssertionResult plots_in_pixel_order_inside_the_screen() {
     std::string problem = first_plot_out_of_place(plots);
     if (problem.empty()) return ::testing::AssertionSuccess();
@@ -155,7 +166,7 @@ TEST(Decoder, DrawsForegroundRunsUpToTheStopAndReadsNothingAfterIt) {
     }
     for (const decode_case& c : cases) {
         EXPECT_EQ(decode_bytes(c.read + c.unread), long(c.read.size())) << c.what;
-        EXPECT_TRUE(screen_shows(image_of(c.drawn))) << c.what;
+        EXPECT_TRUE(image_is(image_plotted(), image_of(c.drawn))) << c.what;
         EXPECT_TRUE(plots_in_pixel_order_inside_the_screen()) << c.what;
     }
 }
@@ -169,11 +180,12 @@ TEST(Decoder, RowsBelowTheScreenAreNotDrawnHoweverManyFollow) {
     for (int row = 0; row < 200; ++row) drawn.push_back({row, 0, 0});
     for (int rows : {201, 70000}) {
         decode_bytes(opening + repeated(on_screen, 200) + repeated(below, rows - 200) + closing);
-        EXPECT_TRUE(screen_shows(image_of(drawn))) << rows << " rows";
+        EXPECT_TRUE(image_is(image_plotted(), image_of(drawn))) << rows << " rows";
         EXPECT_TRUE(plots_in_pixel_order_inside_the_screen()) << rows << " rows";
     }
 }
 
+// rleshow's own decoder, from a file through the video BIOS.
 TEST(Decoder, BundledExamplesShowWhatWasDrawn) {
     for (int i = 0; i < example_picture_count; ++i) {
         const example_picture& example = example_pictures[i];

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+
+#include "capture/output_file.hpp"
+#include "tests/host/files.hpp"
 
 namespace {
 
@@ -61,4 +65,21 @@ TEST(FileNumbers, NamesTheFilesAndReadsTheirNumbersBack) {
         {"PICTU002.RLE2", true, -1}, {"PICTU002", true, -1},     {"", true, -1},
     };
     for (auto& e : entries) EXPECT_EQ(file_number_of(e.entry, part, digits, e.fold_case), e.number) << e.entry;
+}
+
+TEST(FileNumbers, AFileThatTakesTheNameWhileItsPictureIsWrittenStays) {
+    temp_dir dir;
+    const std::string name = dir / "pic.rle";
+    ASSERT_EQ(choose_numbered_files(name.c_str()), 1);
+    use_numbered_file(1);
+    FILE* stream = begin_output_file();
+    ASSERT_NE(stream, nullptr);
+    fputs("the picture", stream);
+    write_file(dir / "pic001.rle", "mine");
+    EXPECT_FALSE(finish_output_file(stream));
+    EXPECT_EQ(read_file(dir / "pic001.rle"), "mine");
+    // Nothing is left beside it.
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) entries += entry.exists();
+    EXPECT_EQ(entries, 1);
 }

@@ -18,6 +18,7 @@ TEST(RunCharacter, StopBytesAreTheControlRangesWithOrWithoutBitSeven) {
         bool control = (byte & 0x7F) < 0x20;
         EXPECT_EQ(is_stop(run_length(uint8_t(byte))), control) << std::hex << byte;
     }
+    EXPECT_TRUE(is_stop(run_length(-1))) << "the end of input, as getc gives it";
 }
 
 TEST(RunCharacter, WrittenLengthsArePrintable) {

@@ -1,5 +1,6 @@
 // The three programs where use is hard on them: a disk too full for the screen file, a screen
-// file cut short while a program has it, a signal that ends a write, the longest file names.
+// file cut short while a program has it, a signal that ends a write, the longest file names; and
+// what a new user meets in rlegrab: asking for help, and a shell left without a capture.
 // Each case is a shell script run in a fresh folder; what it prints, the programs' statuses and
 // what they leave behind make one transcript.
 #include <gtest/gtest.h>
@@ -16,8 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "convert/replace_file.hpp"
+#include "capture/command_line.hpp"
+#include "files/replace_file.hpp"
 #include "tests/host/files.hpp"
+#include "tests/host/stream_bytes.hpp"
 
 namespace {
 
@@ -73,6 +76,7 @@ std::string transcript_of(const temp_dir& dir, const std::string& script) {
 }  // namespace
 
 TEST(HardUse, EachCaseEndsAsDocumented) {
+    const std::string usage = usage_line;
     struct {
         const char* name;
         bool needs_full_disk;
@@ -83,9 +87,9 @@ TEST(HardUse, EachCaseEndsAsDocumented) {
         {"rleshow, its screen file on a full disk", true,
          "said env CGA_SCREEN=full/screen $RLESHOW $PIC; ls -A full",
          "CGA_SCREEN: full/screen: No space left on device\nstatus 2\n"},
-        {"rleconv, an empty screen file on a full disk stays empty", true,
+        {"rleconv never touches a screen file: an empty one on a full disk stays empty", true,
          ": > full/screen; said env CGA_SCREEN=full/screen $RLECONV $PIC out.png; wc -c < full/screen; ls",
-         "CGA_SCREEN: full/screen: No space left on device\nstatus 2\n0\nfull\n"},
+         "status 0\n0\nfull\nout.png\n"},
         {"rlegrab, its screen file on a full disk", true,
          "said env CGA_SCREEN=full/screen COMSPEC=/bin/true $RLEGRAB pic.rle; ls -A full",
          "CGA_SCREEN: full/screen: No space left on device\nstatus 2\n"},
@@ -121,6 +125,22 @@ TEST(HardUse, EachCaseEndsAsDocumented) {
         {"rlegrab, a FILE of 255 bytes", false,
          "said env COMSPEC=/bin/true $RLEGRAB $(name 255); ls -A | awk '{ print length($0) }'",
          "Writing file now....end rle generation\nstatus 0\n255\n"},
+
+        // Help asked for: the usage line, and no shell (which would leave its mark).
+        {"rlegrab --help, -? and /?", false,
+         "printf '#!/bin/sh\\n: > shell-ran\\n' > ../shell; chmod +x ../shell\n"
+         "for a in --help '-?' '/?'; do said env COMSPEC=../shell $RLEGRAB \"$a\"; done; ls -A",
+         repeated(usage + "status 0\n", 3)},
+        {"rlegrab without FILE", false, "said env COMSPEC=/bin/true $RLEGRAB",
+         "Bad file name!\n" + usage + "status 1\n"},
+        {"rlegrab, --help after an option is FILE", false,
+         "said env COMSPEC=/bin/true $RLEGRAB -x 3 --help; ls -A",
+         "Writing file now....end rle generation\nstatus 0\n--help\n"},
+
+        // A shell without a capture: an existing file keeps its picture.
+        {"rlegrab, no capture and FILE there", false,
+         "echo older > pic.rle; said env COMSPEC=/bin/true $RLEGRAB pic.rle; cat pic.rle",
+         "No capture was taken; pic.rle was left as it was.\nstatus 0\nolder\n"},
     };
     std::vector<std::string> skipped;
     for (const auto& c : cases) {

@@ -11,12 +11,10 @@
 #include "bios/host/cga_model.hpp"
 #include "bios/video.hpp"
 #include "capture/capture.hpp"
-#include "display/decode.hpp"
 #include "format/picture_stream.hpp"
 #include "tests/host/decoding.hpp"
 #include "tests/host/screen.hpp"
 #include "tests/host/stream_bytes.hpp"
-#include "tests/host/video_calls.hpp"
 
 namespace {
 
@@ -86,6 +84,25 @@ void draw_random_screen(random_source& random, const screen_case& c) {
     }
 }
 
+// The picture pixel at column x, row y as the settings mean it, worked out apart from the
+// capture's sampler, from the model's own memory: the screen column is (x + x_offset) times the
+// scale and the row y + y_offset, each kept to 16 bits; a pixel off the raster is background;
+// under a pair rule the pixel to the right counts too.
+int expected_sample(const screen_case& c, int x, int y) {
+    auto pixel = [&](int row, int column) -> int {
+        const uint16_t r = uint16_t(int16_t(row)), col = uint16_t(int16_t(column));
+        if (r >= raster_of(unsigned(c.mode)).rows || col >= cga_raster_width(uint8_t(c.mode))) return 0;
+        return cga_pixel(cga_screen(), r, col);
+    };
+    const int row = int16_t(y + c.y_off);
+    const int column = int16_t(int16_t(x + c.x_off) * c.scale);
+    const int first = pixel(row, column);
+    if (c.rule == one_pixel) return first;
+    const int second = pixel(row, column + 1);
+    if (c.rule == both_pixels) return first != 0 && second != 0;
+    return first != 0 || second != 0;
+}
+
 }  // namespace
 
 TEST(RandomScreens, DecodingTheCaptureDrawsExactlyTheSampledPicture) {
@@ -99,7 +116,7 @@ TEST(RandomScreens, DecodingTheCaptureDrawsExactlyTheSampledPicture) {
         screen_image sampled = blank_image();
         for (int y = 0; y < picture_rows; ++y)
             for (int x = 0; x < picture_columns; ++x)
-                if (sample_pixel(settings, int16_t(x), int16_t(y)) != 0) sampled[y][x] = 3;
+                if (expected_sample(c, x, y) != 0) sampled[y][x] = 3;
         static char text[capture_buffer_size];
         const encoded_text encoded = encode_screen(settings, text, text + sizeof text);
         const std::string body(text, encoded.end);
@@ -117,12 +134,14 @@ TEST(RandomScreens, DecodingTheCaptureDrawsExactlyTheSampledPicture) {
             ASSERT_TRUE(byte >= run_character(0) && byte <= run_character(longest_written_run))
                 << what << ": byte " << int(uint8_t(byte));
 
-        std::vector<plot_call> plots;
         const std::string stream = stream_of(body);
+        const decoding decoded = decode_recording(stream);
         // Up to the stop byte, the closing sequence's first byte, and nothing after it.
-        ASSERT_EQ(decode_recording_plots(stream, plots), long(stream.size() - 3)) << what;
-        ASSERT_EQ(first_plot_out_of_place(plots), "") << what;
-        ASSERT_TRUE(screen_shows(sampled)) << what;
+        ASSERT_EQ(decoded.read, long(stream.size() - 3)) << what;
+        ASSERT_EQ(first_plot_out_of_place(decoded.plots), "") << what;
+        screen_image drawn = blank_image();
+        for (const plotted_pixel& p : decoded.plots) drawn[p.row][p.column] = 3;
+        ASSERT_TRUE(image_is(drawn, sampled)) << what;
     }
 }
 
@@ -146,10 +165,14 @@ TEST(RandomBytes, DecodingDrawsOnlyInsideThePictureAndReturns) {
                 byte = random.between(0x20, 0x7F) | (random.chance(200) ? 0x80 : 0);
             bytes.push_back(char(byte));
         }
-        std::vector<plot_call> plots;
-        const long read = decode_recording_plots(bytes, plots);
-        ASSERT_LE(read, long(bytes.size())) << "case " << number;
-        ASSERT_EQ(first_plot_out_of_place(plots), "")
-            << "case " << number << ", " << bytes.size() << " bytes";
+        const decoding decoded = decode_recording(bytes);
+        const std::string what = "case " + std::to_string(number) + ", " + std::to_string(bytes.size()) + " bytes";
+        ASSERT_EQ(first_plot_out_of_place(decoded.plots), "") << what;
+        // It read up to where it ended, and no further: the input's end, or the stop byte.
+        if (decoded.end == body_end::stop_byte) {
+            ASSERT_TRUE(is_stop(run_length(uint8_t(bytes[size_t(decoded.read - 1)])))) << what;
+        } else if (decoded.end != body_end::below_screen) {
+            ASSERT_EQ(decoded.read, long(bytes.size())) << what;
+        }
     }
 }

@@ -16,6 +16,7 @@
 
 #include "bios/video.hpp"
 #include "capture/capture.hpp"
+#include "capture/command_line.hpp"
 #include "format/picture_stream.hpp"
 #include "tests/host/files.hpp"
 #include "tests/host/screen.hpp"
@@ -184,10 +185,10 @@ TEST(Rlegrab, WritesTheLastCaptureOfTheNestedShell) {
          "absent\n"},
         {"an existing file, kept until the shell ends, then written anew",
          {"pic.rle"},
-         "",
+         draw + " mode 4 pixel 5 32 3" + request,
          std::string(5000, 'x'),
          written,
-         stream_of(""),
+         stream_of(corner_body),
          "intact\n"},
         // Refused at once, nothing written; the first goes on. (Its shell, should it start one,
         // ends at once.)
@@ -224,14 +225,25 @@ TEST(Rlegrab, WritesTheLastCaptureOfTheNestedShell) {
 }
 
 TEST(Rlegrab, BadNamesAreRefusedBeforeTheShell) {
-    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-             {}, {"-x"}, {"no-such-folder/pic.rle"}, {"."}, {"-x", "3", "-y", "4", ""}}) {
+    // Without a name, the usage line follows.
+    const std::string no_name = std::string("Bad file name!\n") + usage_line;
+    struct {
+        std::vector<std::string> arguments;
+        std::string output;
+    } cases[] = {
+        {{}, no_name},
+        {{"-x"}, no_name},
+        {{"-x", "3", "-y", "4", ""}, no_name},
+        {{"no-such-folder/pic.rle"}, "Bad file name!\n"},
+        {{"."}, "Bad file name!\n"},
+    };
+    for (const auto& [arguments, output] : cases) {
         temp_dir dir;
         write_script(dir / "shell", shell_script(""));
         outcome result = run_rlegrab(dir, arguments, dir / "shell");
         std::string line;
         for (auto& a : arguments) line += " '" + a + "'";
-        EXPECT_EQ(result.output, "Bad file name!\n") << line;
+        EXPECT_EQ(result.output, output) << line;
         EXPECT_EQ(result.status, 1) << line;
         EXPECT_FALSE(exists(dir / "record")) << "the shell ran for" << line;
     }

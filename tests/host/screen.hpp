@@ -37,17 +37,24 @@ constexpr int cga_rows = 200;
 
 inline screen_image blank_image() { return screen_image(cga_rows, std::vector<uint8_t>(320, 0)); }
 
-// The model screen, in mode 4 or 5, shows exactly the image.
-inline ::testing::AssertionResult screen_shows(const screen_image& expected) {
+// The image is exactly the one expected.
+inline ::testing::AssertionResult image_is(const screen_image& got, const screen_image& expected) {
     int wrong = 0, first_row = 0, first_column = 0;
     for (int row = 0; row < cga_rows; ++row)
         for (int column = 0; column < 320; ++column)
-            if (cga_pixel(cga_screen(), uint16_t(row), uint16_t(column)) != expected[row][column] &&
-                wrong++ == 0)
-                first_row = row, first_column = column;
+            if (got[row][column] != expected[row][column] && wrong++ == 0) first_row = row, first_column = column;
     if (wrong == 0) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << wrong << " pixels differ, the first at row " << first_row << ", column " << first_column
-           << ": colour " << int(cga_pixel(cga_screen(), uint16_t(first_row), uint16_t(first_column)))
-           << " instead of " << int(expected[first_row][first_column]);
+           << ": colour " << int(got[first_row][first_column]) << " instead of "
+           << int(expected[first_row][first_column]);
+}
+
+// The model screen, in mode 4 or 5, shows exactly the image.
+inline ::testing::AssertionResult screen_shows(const screen_image& expected) {
+    screen_image shown = blank_image();
+    for (int row = 0; row < cga_rows; ++row)
+        for (int column = 0; column < 320; ++column)
+            shown[row][column] = cga_pixel(cga_screen(), uint16_t(row), uint16_t(column));
+    return image_is(shown, expected);
 }

@@ -17,8 +17,9 @@
 FILE* begin_replacing(const char* path, std::string& problem);
 
 // Flushes and closes it; a temporary file is synced first and renamed to the file that it
-// replaces. On any failure the temporary file is removed and the old file is left alone.
-bool finish_replacing(FILE* file, std::string& problem);
+// replaces. On any failure the temporary file is removed and the old file is left alone. Unless
+// may_replace, a file that has taken the name meanwhile stays, and that is a failure too.
+bool finish_replacing(FILE* file, std::string& problem, bool may_replace = true);
 
 // Closes it, and removes the temporary file.
 void abandon_replacing(FILE* file);

@@ -1,4 +1,4 @@
-#include "convert/replace_file.hpp"
+#include "files/replace_file.hpp"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -143,6 +143,18 @@ FILE* open_temporary(const std::string& file, const struct stat* old, std::strin
     return stream;
 }
 
+// Puts the temporary file in the target's place, or only where nothing is, where the file system
+// can tell: a rename that never replaces, or else a second link, which fails as well on a name
+// that is taken.
+bool put_in_place(bool may_replace) {
+    if (may_replace) return rename(temporary, target.c_str()) == 0;
+    if (renameat2(AT_FDCWD, temporary, AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    if (link(temporary, target.c_str()) != 0) return false;
+    unlink(temporary);
+    return true;
+}
+
 }  // namespace
 
 FILE* begin_replacing(const char* path, std::string& problem) {
@@ -161,7 +173,7 @@ FILE* begin_replacing(const char* path, std::string& problem) {
     return open_in_place(file, problem);
 }
 
-bool finish_replacing(FILE* file, std::string& problem) {
+bool finish_replacing(FILE* file, std::string& problem, bool may_replace) {
     const bool in_place = !temporary[0];
     bool written = fflush(file) == 0 && !ferror(file) && (in_place || fsync(fileno(file)) == 0);
     int error = errno;
@@ -169,7 +181,7 @@ bool finish_replacing(FILE* file, std::string& problem) {
         written = false;
         error = errno;
     }
-    if (written && (in_place || rename(temporary, target.c_str()) == 0)) {
+    if (written && (in_place || put_in_place(may_replace))) {
         temporary[0] = '\0';
         return true;
     }

@@ -1,0 +1,141 @@
+#include "convert/options.hpp"
+
+#include <string.h>
+
+#include <string>
+
+extern const char usage[] =
+    "usage: rleconv [options] IN OUT\n"
+    "\n"
+    "Converts a picture stream to an image, or an image to a picture stream. Which way is\n"
+    "told by IN's contents and OUT's name: OUT ending in .png, .pbm, .pgm or .ppm is an\n"
+    "image, any other OUT a picture stream; rleconv writes no other kind of image. IN - reads\n"
+    "standard input, OUT - writes standard output. OUT is replaced only once the new file is\n"
+    "complete (a device or FIFO is written in place, and a symbolic link stays, its file\n"
+    "replaced); IN is never changed.\n"
+    "  --to FORMAT      OUT is png, pbm, pgm, ppm or stream, whatever its name says\n"
+    "\n"
+    "Picture stream to image: the 256 x 192 picture. PNG, PGM and PPM show the foreground\n"
+    "white on black, as rleshow does; PBM holds the foreground as 1 (ink).\n"
+    "  --frame          the whole 320 x 200 screen that rleshow draws on, not just the picture\n"
+    "\n"
+    "Image to picture stream: PNG of any kind, PBM, PGM or PPM (P1 to P6). An image of at\n"
+    "most 256 x 192 goes to the top left of the picture, the rest background; a larger one is\n"
+    "scaled down to fit, keeping its aspect ratio. Light pixels are foreground, and in PBM\n"
+    "the 1s; transparent pixels are background.\n"
+    "  --invert         dark pixels (in PBM the 0s) are foreground instead\n"
+    "  --threshold P    a pixel is foreground from P percent of the way towards it (0 to 100,\n"
+    "                   50 if not given)\n"
+    "  --dither         Floyd-Steinberg dithering instead of a threshold, for photographs\n"
+    "  -h, -hw, -hb, -x N, -y N\n"
+    "                   take an image larger than 256 x 192 as a screen of up to 640 x 200,\n"
+    "                   unscaled, and sample it as rlegrab would: a pixel is set when it is\n"
+    "                   not black (--threshold and --dither go by lightness instead); -h every\n"
+    "                   second column, -hw a pixel where both it and its right neighbour are\n"
+    "                   set, -hb where either is, -x and -y the screen column and row the\n"
+    "                   window starts at (32 and 5 if not given; columns before the -h\n"
+    "                   scaling). A screen of 400 rows that come in identical pairs, as DOSBox\n"
+    "                   saves mode 6, is taken as its 200 rows.\n"
+    "\n"
+    "Picture stream to picture stream: the stream as rlegrab writes it, of the same picture.\n"
+    "\n"
+    "Errors are one line on standard error and exit status 1.\n";
+
+namespace {
+
+// A whole number from `lowest` to `highest`, with an optional sign and nothing else.
+bool parse_number(const char* text, long lowest, long highest, long* value) {
+    const char* p = text;
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    if (!*p) return false;
+    long number = 0;
+    for (; *p; ++p) {
+        if (*p < '0' || *p > '9') return false;
+        number = number * 10 + (*p - '0');
+        if (number > 1000000) return false;
+    }
+    *value = negative ? -number : number;
+    return *value >= lowest && *value <= highest;
+}
+
+}  // namespace
+
+bool parse_command_line(int argc, char** argv, options& o, std::string& problem, bool* help) {
+    int positional = 0;
+    bool options_end = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (options_end || arg.empty() || arg[0] != '-' || arg == "-") {
+            if (positional == 0)
+                o.in = argv[i];
+            else if (positional == 1)
+                o.out = argv[i];
+            ++positional;
+            continue;
+        }
+        auto once = [&](bool given) {
+            if (given) problem = arg + " is given twice";
+            return !given;
+        };
+        auto needs_value = [&]() {
+            if (i + 1 < argc) return true;
+            problem = arg + " needs a value";
+            return false;
+        };
+        auto value = [&](long lowest, long highest, long* number) {
+            if (!needs_value()) return false;
+            if (!parse_number(argv[i + 1], lowest, highest, number)) {
+                problem = arg + " takes a whole number from " + std::to_string(lowest) + " to " +
+                          std::to_string(highest) + ", not " + argv[i + 1];
+                return false;
+            }
+            ++i;
+            return true;
+        };
+        long number = 0;
+        if (arg == "--help") {
+            *help = true;
+            return true;
+        } else if (arg == "--") {
+            options_end = true;
+        } else if (arg == "--frame") {
+            if (!once(o.frame)) return false;
+            o.frame = true;
+        } else if (arg == "--invert") {
+            if (!once(o.invert)) return false;
+            o.invert = true;
+        } else if (arg == "--dither") {
+            if (!once(o.dither)) return false;
+            o.dither = true;
+        } else if (arg == "--threshold") {
+            if (!once(o.threshold >= 0) || !value(0, 100, &number)) return false;
+            o.threshold = int(number);
+        } else if (arg == "--to") {
+            if (!once(o.to != nullptr) || !needs_value()) return false;
+            o.to = argv[++i];
+        } else if (const column_option* column = find_column_option(argv[i])) {
+            if (o.scaling) {
+                problem =
+                    std::string("choose one of -h, -hw and -hb, not ") + o.scaling->name + " and " + arg;
+                return false;
+            }
+            o.scaling = column;
+        } else if (arg == "-x" || arg == "-y") {
+            bool& given = arg == "-x" ? o.x_given : o.y_given;
+            if (!once(given) || !value(-32768, 32767, &number)) return false;
+            given = true;
+            (arg == "-x" ? o.x : o.y) = int16_t(number);
+        } else {
+            problem = "unknown option " + arg + "; rleconv --help lists the options";
+            return false;
+        }
+    }
+    if (positional != 2) {
+        problem = positional < 2 ? "expected IN and OUT; rleconv --help explains"
+                                 : "expected only IN and OUT; rleconv --help explains";
+        return false;
+    }
+    return choose_output_format(o.to, o.out, o.out_format, problem);
+}
+

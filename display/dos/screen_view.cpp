@@ -1,0 +1,3 @@
+#include "display/screen_view.hpp"
+
+void start_screen_view() {}

@@ -249,7 +249,7 @@ class Session:
     cputype   DOSBox's [cpu] cputype: "pentium_slow" with fixed cycles makes the time-stamp
               counter count emulated instructions
     machine   DOSBox's [dosbox] machine: "cga" by default, "svga_s3" for DOSBox's own default,
-              a VGA card with the EGA and VGA modes
+              a VGA card with the EGA and VGA modes, "hercules" for one with no CGA modes
     sound     True to hear the PC speaker: Ctrl+F6 in a session with display=True starts and
               stops a recording (record_sound)
 

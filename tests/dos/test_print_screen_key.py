@@ -10,6 +10,7 @@ option /B lays a stand-in for a real PC BIOS below RLEGRAB.COM, which raises int
 that key itself and queues nothing. Either way one press must give one capture."""
 
 import re
+import time
 import unittest
 
 import dosbox
@@ -19,6 +20,21 @@ PRINT_SCREEN = "shift+KP_Multiply"  # scan codes 2Ah 37h: Shift+PrtSc of the PC/
 # BIOS key codes, the scan code and the character
 KEYS = {"x": 0x2D78, "b": 0x3062, "shift+a": 0x1E41, "KP_Multiply": 0x372A, "Return": 0x1C0D,
         "z": 0x2C7A}
+
+
+# A press while the capture before it sounds its beep is ignored, as one while it reads the
+# screen: between two presses, PAUSE waits until the beep has ended.
+PAUSE = "pause"
+
+
+def split_at_pauses(keys):
+    runs = [[]]
+    for key in keys:
+        if key == PAUSE:
+            runs.append([])
+        else:
+            runs[-1].append(key)
+    return runs
 
 
 def programs():
@@ -50,7 +66,10 @@ class PrintScreenKey(unittest.TestCase):
             session.press("Return")
             for wait, keys in enumerate(presses, start=1):
                 session.wait_for_file(f"IN{wait}.TXT")
-                session.press(*keys)
+                for index, run in enumerate(split_at_pauses(keys)):
+                    if index:
+                        time.sleep(0.5)
+                    session.press(*run)
             session.type("exit")  # waits in the keyboard buffer until KEYLOG has ended
             session.press("Return")
             session.wait_for_step(0)
@@ -93,7 +112,7 @@ class PrintScreenKey(unittest.TestCase):
 
     def test_one_capture_a_press_where_the_bios_raises_the_interrupt_itself(self):
         result, log, after = self.run_with_the_keyboard(
-            ["/B"], "6.1 I K K", [[PRINT_SCREEN, "x"], [PRINT_SCREEN, PRINT_SCREEN, "Return"]])
+            ["/B"], "6.1 I K K", [[PRINT_SCREEN, "x"], [PRINT_SCREEN, PAUSE, PRINT_SCREEN, "Return"]])
         reads = log[0][1]
         self.assertEqual(log, [("int 5", reads), (KEYS["x"], reads), (KEYS["Return"], 2 * reads)])
         self.assertEqual(result.files["PIC.RLE"], reference(6, 1)[0])

@@ -22,6 +22,9 @@ NESTED = "C:\\NESTED.COM"
 WRITTEN = "Writing file now....end rle generation\r\n"
 EMPTY_PICTURE = b"\x1bGH\n\x1bGN"
 KEPT = "runner: status {}, vectors 5 and 9 kept, int 5 returned\r\n"
+# The most conventional memory that RLEGRAB.COM may hold while its nested shell runs, when it has
+# moved into upper memory: bytes.
+UPPER_MEMORY_RESIDENT = 8192
 USAGE = "usage: rlegrab [-n] [-h] [-hw] [-hb] [-x N] [-y N] <file>\r\n"
 
 
@@ -188,8 +191,10 @@ class Captures(unittest.TestCase):
         # The free memory that the nested shell sees without RLEGRAB.COM in between.
         alone = Case([], program="NESTED.COM")
         existing = {"PF.RLE": b"an older and much longer file " * 200}
+        # Without upper memory: RUNNER measures the stacks where DOS loaded the program, and the
+        # program stays there (UpperMemory below has it in an upper memory block).
         result, seen = run_cases([case for case, _, _ in cases] + [alone], ["PF.RLE"],
-                                 {"COMSPEC": NESTED, "ACTIONS": "6.3 P P", "LOG": "NF.TXT"})
+                                 {"COMSPEC": NESTED, "ACTIONS": "6.3 P P", "LOG": "NF.TXT"}, umb=False)
 
         self.assertNotEqual(reference(4, 1)[0], reference(5, 3)[0])
         deepest = [0, 0]
@@ -219,8 +224,8 @@ class Captures(unittest.TestCase):
         # Its block and its environment, each behind an arena header; the block is what it keeps.
         self.assertGreater(resident, paragraphs_kept())
         self.assertLess(resident, paragraphs_kept() + 64)
-        print(f"\nresident while the nested shell runs: {resident} paragraphs ({resident * 16} bytes), "
-              f"of which the program's block {paragraphs_kept() * 16} bytes")
+        print(f"\nresident while the nested shell runs, without upper memory: {resident} paragraphs "
+              f"({resident * 16} bytes), of which the program's block {paragraphs_kept() * 16} bytes")
         (handler_low, handler_high), (main_low, main_high) = stacks()
         print(f"deepest stack use: handler stack {deepest[0]} of {handler_high - handler_low} bytes, "
               f"main stack {deepest[1]} of {main_high - main_low} bytes")
@@ -372,9 +377,11 @@ class Ends(unittest.TestCase):
             (Case(["P9.RLE"], "4.1 P K"), KEPT.format(3), True, older),
         ]
         existing = {f"P{index}.RLE": older for index in (3, 4, 5, 6, 9, 10, 11, 14)}
+        # Without upper memory, so that RUNNER can leave the program too little below 640 KB for
+        # the shell.
         result, seen = run_cases([case for case, _, _, _ in cases], [], None,
                                  files={**existing, "SHELL.BAT": b"@echo off\r\nexit\r\n"},
-                                 disks={"A": floppy({"P8.RLE": older}, room=room)})
+                                 disks={"A": floppy({"P8.RLE": older}, room=room)}, umb=False)
         for (case, output, shell_ran, picture), (seen_output, log) in zip(cases, seen):
             with self.subTest(args=case.args, actions=case.actions, comspec=case.comspec, runner=case.runner):
                 self.assertEqual(seen_output, output)
@@ -395,6 +402,54 @@ class Ends(unittest.TestCase):
         # Run directly without a name: ERRORLEVEL 1 before any shell.
         self.assertEqual(result.stdout.decode(), "Bad file name!\r\n" + USAGE)
         self.assertEqual(result.status, 1)
+
+
+class UpperMemory(unittest.TestCase):
+    """RLEGRAB.COM in an upper memory block where DOS has one, and where it has none: the same
+    files, and after every end DOS's memory as it was before: every block, upper memory
+    included, its allocation strategy and the link of the upper memory blocks (MEMCHAIN)."""
+
+    def test_every_end_leaves_memory_as_it_was(self):
+        def around(index):
+            return {"before": [f"C:\\MEMCHAIN >C:\\M{index}A.TXT"], "after": [f"C:\\MEMCHAIN >C:\\M{index}B.TXT"]}
+
+        cases = [
+            # the case and the picture it leaves (None: no file)
+            (Case(["P0.RLE"], "4.1 P", **around(0)), reference(4, 1)[0]),
+            # DOS ends RLEGRAB.COM while its hook is in place, as on Ctrl-C or "Abort".
+            (Case(["P1.RLE"], "4.1 P K", **around(1)), None),
+            # The write fails on a full floppy disk.
+            (Case(["A:\\P2.RLE"], "4.1 P", **around(2)), None),
+        ]
+        free = {}
+        for umb in (True, False):
+            with self.subTest(umb=umb):
+                result, seen = run_cases([case for case, _ in cases], [], None,
+                                         files={"MEMCHAIN.COM": dosbox.find_program("MEMCHAIN")},
+                                         disks={"A": floppy(room=512)}, umb=umb)
+                for index, (case, picture) in enumerate(cases):
+                    with self.subTest(args=case.args, actions=case.actions):
+                        before = result.files[f"M{index}A.TXT"].decode().splitlines()
+                        after = result.files[f"M{index}B.TXT"].decode().splitlines()
+                        self.assertEqual(before[0], "strategy 0 link 0")
+                        if "K" in case.actions:
+                            # NESTED, which ends its parent, is never ended itself and keeps its
+                            # blocks below 640 KB: upper memory alone is compared.
+                            before, after = ([line for line in lines if not line.startswith("block")]
+                                             for lines in (before, after))
+                        self.assertEqual(after, before)
+                        name = case.args[-1]
+                        if picture is None:
+                            self.assertNotIn(name, result.files)
+                        else:
+                            self.assertEqual(result.files[name], picture)
+                free[umb] = int(seen[0][1].split("\n")[2].split()[1])
+        # In upper memory the program leaves the shell all but its prefix and its environment: the
+        # shell has its block's room more below 640 KB, and RLEGRAB.COM holds at most 8 KB there.
+        held = paragraphs_kept() - (free[True] - free[False])
+        print(f"\nwith upper memory, RLEGRAB.COM holds {held * 16} bytes more below 640 KB than the shell's "
+              f"own, besides its environment")
+        self.assertLessEqual(held * 16, UPPER_MEMORY_RESIDENT)
 
 
 class FileNames(unittest.TestCase):

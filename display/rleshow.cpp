@@ -2,7 +2,8 @@
 // standard input and leaves the screen in 80 x 25 text mode.
 //
 // Ends with status 0 after a normal run, 1 after the usage message or a file that cannot be
-// opened; in those two cases the screen is not touched.
+// opened, in which cases the screen is not touched, and 1 on an adapter without the picture's
+// mode: the BIOS then stays in another mode, which is set anew before the message.
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -37,7 +38,14 @@ int main(int argc, char** argv) {
         printf("Unable to open %s\n", argv[1]);
         return 1;
     }
+    // An adapter without CGA graphics (a monochrome one) leaves the BIOS in a mode of its own.
+    unsigned mode_before = current_video_mode();
     set_video_mode(picture_mode);
+    if (current_video_mode() != unsigned(picture_mode)) {
+        set_video_mode(int16_t(mode_before));
+        printf("This program needs a CGA-compatible graphics adapter.\n");
+        return 1;
+    }
     decode_picture(file);
     set_cursor(prompt_row, 0, 0);
     printf("Press return: ");

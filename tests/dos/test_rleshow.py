@@ -272,6 +272,15 @@ class Program(unittest.TestCase):
                 self.assertEqual(rleshow.status, status)
                 self.assertEqual(after.stdout, f"mode {mode_after}\r\n".encode())
 
+    def test_an_adapter_without_cga_graphics_is_refused_and_its_mode_kept(self):
+        # A monochrome adapter: setting mode 5 leaves its BIOS in mode 7.
+        steps = [dosbox.Step("VMODE"), dosbox.Step("RLESHOW", ["EX.RLE"], stdin=b"\r\n"), dosbox.Step("VMODE")]
+        before, rleshow, after = dosbox.run(steps, files={"EX.RLE": TRIANGLE}, machine="hercules")
+        self.assertEqual(before.stdout, b"mode 7\r\n")
+        self.assertEqual(rleshow.stdout, b"This program needs a CGA-compatible graphics adapter.\r\n")
+        self.assertEqual(rleshow.status, 1)
+        self.assertEqual(after.stdout, b"mode 7\r\n")
+
 
 class BreakKeys(unittest.TestCase):
     """Ctrl-C and Ctrl-Break end RLESHOW.COM in text mode 2 with status 1. A real DOS finds them

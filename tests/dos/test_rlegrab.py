@@ -53,9 +53,9 @@ ROOT_ENTRIES = 64
 """The directory entries of a 160 KB floppy disk's root."""
 
 
-def floppy(files=None, read_only=(), room=None, entries_free=None):
+def floppy(files=None, read_only=(), room=None, entries_free=None, hidden=(), system=()):
     """A 160 KB floppy disk image with a FAT file system, made by mtools: the files {name: bytes},
-    those named in read_only with the read-only attribute, and, when room is given, a filler
+    those named in read_only, hidden and system with that attribute, and, when room is given, a filler
     that leaves only that many bytes free; when entries_free is given, empty files F0, F1...
     that leave only that many entries of the root free."""
     with tempfile.TemporaryDirectory() as folder:
@@ -67,8 +67,9 @@ def floppy(files=None, read_only=(), room=None, entries_free=None):
         for name, data in files.items():
             content.write_bytes(data)
             mtools("mcopy", "-i", str(image), str(content), f"::{name}")
-        for name in read_only:
-            mtools("mattrib", "-i", str(image), "+r", f"::{name}")
+        for flag, names in (("+r", read_only), ("+h", hidden), ("+s", system)):
+            for name in names:
+                mtools("mattrib", "-i", str(image), flag, f"::{name}")
         if room is not None:
             free = re.search(rb"([\d ,.']+) bytes free", mtools("mdir", "-i", str(image), "::")).group(1)
             content.write_bytes(b"\xf6" * (int(re.sub(rb"\D", b"", free)) - room))
@@ -77,11 +78,11 @@ def floppy(files=None, read_only=(), room=None, entries_free=None):
 
 
 def files_on_floppy(image):
-    """The files on a floppy disk image: {name: bytes}."""
+    """The files on a floppy disk image, hidden and system files too: {name: bytes}."""
     with tempfile.TemporaryDirectory() as folder:
         path = Path(folder) / "floppy.img"
         path.write_bytes(image)
-        names = [line.decode()[3:] for line in mtools("mdir", "-b", "-i", str(path), "::").split()]
+        names = [line.decode()[3:] for line in mtools("mdir", "-a", "-b", "-i", str(path), "::").split()]
         return {name: mtools("mcopy", "-n", "-i", str(path), f"::{name}", "-") for name in names}
 
 
@@ -484,6 +485,9 @@ class FileNames(unittest.TestCase):
             (Case(["E:\\OLDER.RLE"], "4.1 P"), refused, {}),
             (Case(["E:\\NEW.RLE"], "4.1 P"), refused, {}),
             (Case(["A:\\OLDER.RLE"], "4.1 P"), refused, {}),
+            # So are a hidden and a system file, which DOSBox itself would let a program replace.
+            (Case(["A:\\HIDDEN.RLE"], "4.1 P"), refused, {}),
+            (Case(["A:\\SYSTEM.RLE"], "4.1 P"), refused, {}),
             (Case(["Z:\\COMMAND.COM"], "4.1 P"), refused, {}),
             # A pattern, which DOSBox would make a file of.
             (Case(["P*.RLE"], "4.1 P"), refused, {}),
@@ -512,7 +516,9 @@ class FileNames(unittest.TestCase):
             result, seen = run_cases([case for case, _, _ in cases], [], None,
                                      before=["MD DIR", f"mount e {cdrom} -t cdrom"],
                                      files={"P5.RLE": older, "TWO.$$0": older},
-                                     disks={"A": floppy({"OLDER.RLE": older}, read_only=["OLDER.RLE"]),
+                                     disks={"A": floppy({"OLDER.RLE": older, "HIDDEN.RLE": older,
+                                                         "SYSTEM.RLE": older}, read_only=["OLDER.RLE"],
+                                                        hidden=["HIDDEN.RLE"], system=["SYSTEM.RLE"]),
                                             "B": floppy(entries_free=1)})
             self.assertEqual(sorted(path.name for path in cdrom.iterdir()), ["OLDER.RLE"])
             self.assertEqual((cdrom / "OLDER.RLE").read_bytes(), older)
@@ -526,7 +532,8 @@ class FileNames(unittest.TestCase):
         left = {name: data for name, data in result.files.items()
                 if not re.fullmatch(r"[NO]\d+\.TXT|.*\.COM", name)}
         self.assertEqual(left, expected)
-        self.assertEqual(files_on_floppy(result.disks["A"]), {"OLDER.RLE": older})
+        self.assertEqual(files_on_floppy(result.disks["A"]),
+                         {"OLDER.RLE": older, "HIDDEN.RLE": older, "SYSTEM.RLE": older})
         on_b = files_on_floppy(result.disks["B"])
         self.assertEqual(on_b.pop("NEW.RLE", None), picture)
         self.assertEqual(sorted(on_b), sorted(f"F{i}" for i in range(ROOT_ENTRIES - 1)))

@@ -370,13 +370,13 @@ TEST(Rlegrab, FilesThatTheUserMayNotWriteAreRefusedBeforeTheShell) {
     } cases[] = {
         {"read-only", 0444, "Bad file name!\n", "keep me"},
         // A file that may be written but not read is replaced whole, its permissions kept.
-        {"write-only", 0200, "Writing file now....end rle generation\n", stream_of("")},
+        {"write-only", 0200, "Writing file now....end rle generation\n", stream_of(corner_body)},
     };
     for (auto& c : cases) {
         temp_dir dir;
         write_file(dir / "pic.rle", "keep me");
         chmod((dir / "pic.rle").c_str(), c.mode);
-        write_script(dir / "shell", shell_script(""));
+        write_script(dir / "shell", shell_script(draw + " mode 4 pixel 5 32 3" + request_to_parent));
         outcome result = run_rlegrab(dir, {"pic.rle"}, dir / "shell");
         EXPECT_EQ(result.output, c.output) << c.name;
         struct stat information;
@@ -388,7 +388,11 @@ TEST(Rlegrab, FilesThatTheUserMayNotWriteAreRefusedBeforeTheShell) {
 }
 
 TEST(Rlegrab, AnEndBySignalRemovesTheScreenOfItsOwn) {
-    for (const char* signal_name : {"TERM", "HUP"}) {
+    struct {
+        const char* signal_name;
+        int signal_number;
+    } cases[] = {{"TERM", SIGTERM}, {"HUP", SIGHUP}, {"ALRM", SIGALRM}, {"PIPE", SIGPIPE}, {"XCPU", SIGXCPU}};
+    for (auto [signal_name, signal_number] : cases) {
         temp_dir dir;
         write_script(dir / "shell",
                      shell_script(std::string("printf '%s\\n' \"$CGA_SCREEN\" > \"$RECORD\"\nkill -") +
@@ -396,7 +400,7 @@ TEST(Rlegrab, AnEndBySignalRemovesTheScreenOfItsOwn) {
         outcome result =
             run_rlegrab(dir, {"pic.rle"}, dir / "shell", "", "TMPDIR=" + quoted(dir.path()) + " CGA_SCREEN=");
         // The shell that ran rlegrab reports its end by the signal.
-        EXPECT_EQ(result.status, 128 + (signal_name[0] == 'T' ? SIGTERM : SIGHUP)) << signal_name;
+        EXPECT_EQ(result.status, 128 + signal_number) << signal_name;
         EXPECT_EQ(read_file(dir / "record").rfind(dir / "rlegrab-screen-", 0), 0u) << signal_name;
         EXPECT_EQ(left_in(dir), std::vector<std::string>{}) << signal_name;
     }

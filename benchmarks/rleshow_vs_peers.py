@@ -2,7 +2,7 @@
 """rleshow on a pseudo-terminal next to the programs a Linux user would show the same picture
 with: its time and the bytes it writes, in symbols, sixel and kitty, as ratios to each peer's.
 
-    benchmarks/rleshow_vs_peers.py [--build build] [--runs 15] [--picture examples/testcard.rle]
+    benchmarks/rleshow_vs_peers.py [--build build] [--runs 15] [--picture FILE.rle]...
 
 Every command runs as a whole process on a pseudo-terminal of its own, of 100 x 40 and of
 316 x 126 cells of 10 x 20 pixels (the size is set on the terminal, pixels too), and everything
@@ -13,7 +13,9 @@ stretched to the 4:3 of a monitor, which is how rleshow shows it), told to fill 
 rleshow fills: chafa (stretched to the frame's cells), timg (upscaled to fit them) and img2sixel
 (scaled to the frame's pixels). The runs alternate between the commands, and each figure is the
 median of its runs, so that a change of load hits all of them alike. A ratio below 1 means
-rleshow is faster, or writes fewer bytes.
+rleshow is faster, or writes fewer bytes. The pictures are the bundled test card and the busiest
+picture that a stream can hold (alternating pixels, each row starting with the colour that ended
+the row above: 49,344 run characters), or the streams given with --picture.
 
 rleshow's frames are counted in what it writes: the pictures that it begins (a sixel or kitty
 picture), or the times it saves the cursor and goes to the frame's top left to draw it in
@@ -121,6 +123,15 @@ def png_of(rows_of_bits, width):
             + chunk(b"IEND", b""))
 
 
+def busiest_stream(rleconv, folder):
+    """The stream of the 256 x 192 picture of alternating pixels, made by rleconv from a PBM."""
+    rows = [(b"\xaa" if row % 2 == 0 else b"\x55") * 32 for row in range(192)]
+    (folder / "busiest.pbm").write_bytes(b"P4\n256 192\n" + b"".join(rows))
+    subprocess.run([rleconv, str(folder / "busiest.pbm"), str(folder / "busiest.rle")], check=True,
+                   capture_output=True)
+    return folder / "busiest.rle"
+
+
 def screen_png(rleconv, picture, folder):
     """The screen that rleshow shows, 320 x 240: the picture at the top left of 320 x 200, each
     screen row at the place of its centre in 240 rows."""
@@ -136,7 +147,7 @@ def screen_png(rleconv, picture, folder):
         for column in range(min(width, 320)):
             screen[row][column] = packed[row * stride + column // 8] >> (7 - column % 8) & 1
     stretched = [screen[row * 200 // 240] for row in range(240)]
-    path = folder / "screen.png"
+    path = folder / (picture.stem + ".png")
     path.write_bytes(png_of(stretched, 320))
     return path
 
@@ -187,19 +198,24 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default=str(ROOT / "build"))
     parser.add_argument("--runs", type=int, default=15)
-    parser.add_argument("--picture", default=str(ROOT / "examples" / "testcard.rle"))
+    parser.add_argument("--picture", action="append", help="a picture stream (default: the test card and"
+                        " the busiest picture)")
     arguments = parser.parse_args()
     build = Path(arguments.build).resolve()
-    picture = Path(arguments.picture).resolve()
+    rleconv = str(build / "convert" / "rleconv")
     with tempfile.TemporaryDirectory() as folder:
-        image = screen_png(str(build / "convert" / "rleconv"), picture, Path(folder))
-        print(f"{picture.name}, {arguments.runs} runs of each, cells of {CELL_WIDTH} x {CELL_HEIGHT} pixels;"
+        folder = Path(folder)
+        pictures = [Path(p).resolve() for p in arguments.picture or []] or [
+            ROOT / "examples" / "testcard.rle", busiest_stream(rleconv, folder)]
+        print(f"{arguments.runs} runs of each, cells of {CELL_WIDTH} x {CELL_HEIGHT} pixels;"
               " each ratio is rleshow's figure over the peer's\n")
-        print("| terminal | view | frame | rleshow | rleshow frames | peer | peer's figure | ratio in time |"
+        print("| picture | terminal | view | frame | rleshow | rleshow frames | peer | peer's figure | ratio in time |"
               " ratio in bytes |")
-        print("|---|---|---|---|---|---|---|---|---|")
+        print("|---|---|---|---|---|---|---|---|---|---|")
         notes = set()
-        for columns, rows in SIZES:
+        largest = [0.0, 0.0]
+        for picture, (columns, rows) in [(p, size) for p in pictures for size in SIZES]:
+            image = screen_png(rleconv, picture, folder)
             frame = fit_frame(columns, rows)
             for view in ("symbols", "sixel", "kitty"):
                 commands, missing = commands_for(view, frame, build, picture, image)
@@ -218,9 +234,11 @@ def main():
                 ours = f"{median['rleshow'] * 1000:.1f} ms, {sizes['rleshow']:,} bytes"
                 for name, _, _ in commands[1:]:
                     theirs = f"{median[name] * 1000:.1f} ms, {sizes[name]:,} bytes"
-                    print(f"| {columns} x {rows} | {view} | {frame[0]} x {frame[1]} | {ours} | {frames} | {name} |"
-                          f" {theirs} | {median['rleshow'] / median[name]:.2f} |"
-                          f" {sizes['rleshow'] / sizes[name]:.2f} |", flush=True)
+                    time_ratio, byte_ratio = median["rleshow"] / median[name], sizes["rleshow"] / sizes[name]
+                    largest = [max(largest[0], time_ratio), max(largest[1], byte_ratio)]
+                    print(f"| {picture.stem} | {columns} x {rows} | {view} | {frame[0]} x {frame[1]} | {ours} |"
+                          f" {frames} | {name} | {theirs} | {time_ratio:.2f} | {byte_ratio:.2f} |", flush=True)
+        print(f"\nThe largest ratios: {largest[0]:.2f} in time, {largest[1]:.2f} in bytes")
         for note in sorted(notes):
             print(note, file=sys.stderr)
 

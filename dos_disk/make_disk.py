@@ -6,8 +6,8 @@ gets .TXT). The texts are kept with Unix line ends and get DOS's CR LF here.
   guide (the first text) once more in pages of a screen each, PAGE1.TXT, PAGE2.TXT, ..., for
   DOS shells that have no MORE to stop at each screen (DOSBox's);
 - the zip: the same files;
-- the FreeDOS package: APPINFO/NAME.LSM, BIN/ with the programs, DOC/NAME/ with the texts and
-  the pictures, SOURCE/NAME/ with the source archive, zipped with zip -9 -r -k.
+- the FreeDOS package: APPINFO/NAME.LSM, BIN/ with the programs, DOC/NAME/ with the texts, the
+  guide's pages and the pictures, SOURCE/NAME/ with the source archive, zipped with zip -9 -r -k.
 
 Run by dos_disk/CMakeLists.txt. Each result is made beside the old one and renamed over it at the
 end, so that a failed run leaves nothing half-made under the real names."""
@@ -165,8 +165,8 @@ def main():
             f"SOURCE/{package}/{dos_name(args.sources)}": args.sources.read_bytes()}
     tree.update((f"BIN/{dos_name(path)}", path.read_bytes()) for path in args.programs)
     tree.update((f"DOC/{package}/{name}", data)
-                for name, data in {**texts, **{dos_name(path): path.read_bytes()
-                                               for path in args.pictures}}.items())
+                for name, data in {**texts, **guide_pages, **{dos_name(path): path.read_bytes()
+                                                              for path in args.pictures}}.items())
     package_tree = args.work / "package"
     write_tree(package_tree, tree)
     # -k: names as DOS keeps them, and only the attributes that DOS has.

@@ -132,14 +132,19 @@ bool same_screen(const cga_state* a, const cga_state* b) {
     return a->mode == b->mode && memcmp(a->memory, b->memory, sizeof a->memory) == 0;
 }
 
+bool size_differs_from_drawn(int columns, int rows, int cell_width, int cell_height) {
+    const terminal_session& s = session;
+    return columns != s.drawn_columns || rows != s.drawn_rows || cell_width != s.drawn_cell_width ||
+           cell_height != s.drawn_cell_height;
+}
+
 // The terminal's size and the frame's room in it, remembered as what is drawn for. True when it
 // differs from the size drawn for before. Lock held.
 bool measure_terminal(frame_size* frame) {
     terminal_session& s = session;
     int columns, rows, cell_width, cell_height;
     terminal_size(&columns, &rows, &cell_width, &cell_height);
-    bool changed = columns != s.drawn_columns || rows != s.drawn_rows || cell_width != s.drawn_cell_width ||
-                   cell_height != s.drawn_cell_height;
+    bool changed = size_differs_from_drawn(columns, rows, cell_width, cell_height);
     *frame = fit_frame(columns, rows, cell_width, cell_height);
     s.text_row = frame->rows < rows ? frame->rows : rows - 1;
     s.drawn_columns = columns;
@@ -205,6 +210,19 @@ void make_room_for_frame() {
     s.picture_shown = false;
     s.changes_seen = cga_screen()->changes;
     s.changed_at = s.drawn_at = monotonic_ns();
+}
+
+// After a window-size signal: nothing when the size is as it was (some terminals and
+// multiplexers repeat it); else the frame drawn at the new size, or, while the program has not
+// drawn its picture yet, the terminal cleared for it. Lock held.
+void fit_new_size() {
+    int columns, rows, cell_width, cell_height;
+    terminal_size(&columns, &rows, &cell_width, &cell_height);
+    if (!size_differs_from_drawn(columns, rows, cell_width, cell_height)) return;
+    if (session.picture_shown)
+        draw(false);
+    else
+        make_room_for_frame();
 }
 
 bool frame_is_stale() {
@@ -304,9 +322,8 @@ void* watch(void*) {
         int signal_number = sigtimedwait(&waited, &info, &interval);
         if (s.stopping) return nullptr;
         if (signal_number == SIGWINCH) {
-            // A new size, or the same again (some terminals and multiplexers repeat it).
             pthread_mutex_lock(&s.lock);
-            if (s.shown) draw(false);
+            if (s.shown) fit_new_size();
             pthread_mutex_unlock(&s.lock);
         } else if (signal_number == SIGTSTP) {
             stop_for_job_control();

@@ -31,6 +31,7 @@
 
 #include "capture/dos/entry_stub.h"
 #include "capture/dos/exec_program.hpp"
+#include "capture/dos/upper_memory.hpp"
 #include "runtime/dos/dos_memory.hpp"
 #include "runtime/dos/start_up.hpp"
 
@@ -108,6 +109,8 @@ START_UP_CODE void install_interrupt_handler(interrupt_handler handler, uint16_t
     if (vector < 0 || vector > 255) cannot_install(no_such_vector);
     uint16_t size = stack_size < smallest_stack ? smallest_stack : stack_size;
     if (size > uintptr_t(__handler_stack_size)) cannot_install(no_room_for_stack);
+    // The vectors are to point at the program where it stays while the shell runs.
+    move_into_upper_memory();
     print_screen_stub.handler = handler;
     print_screen_stub.stack_size = size;
     print_screen_stub.data_segment = program_segment();

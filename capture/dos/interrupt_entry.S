@@ -232,14 +232,15 @@ keyboard_entry:
 // (runtime/dos/start_up.hpp): it runs before the nested shell.
     .section .start_up.text, "ax"
     .globl hook_vectors
-hook_vectors:                   // the vector in AX; DS is the program's segment and its prefix
+hook_vectors:                   // the vector in AX; DS is the program's segment
     pushw %es
+    movw prefix_segment, %fs    // the prefix that DOS keeps, where the program started
     xorw %dx, %dx
     movw %dx, %es
     movzbl %al, %ecx
     shlw $2, %cx
     movw %cx, hooked_slot
-    movl terminate_address_at, %edx
+    movl %fs:terminate_address_at, %edx
     movl %edx, previous_terminate
     movl %es:(%ecx), %edx
     movl %edx, previous_handler
@@ -247,8 +248,8 @@ hook_vectors:                   // the vector in AX; DS is the program's segment
     movl %edx, previous_keyboard
     movl %es:video_slot, %edx
     movl %edx, previous_video
-    movw $terminate_door, terminate_address_at
-    movw %cs, terminate_address_at + 2
+    movw $terminate_door, %fs:terminate_address_at
+    movw %cs, %fs:terminate_address_at + 2
     movw %cs, %dx
     shll $16, %edx
     movw $print_screen_stub, %dx
@@ -295,9 +296,42 @@ give_vectors_back:
 // makes itself on Ctrl-C or Ctrl-Break and after "Abort" on a critical error. While the hook is
 // in place, that address leads here. DOS has given the program's memory back by now but nothing
 // has used it yet: this runs on the parent's stack, puts the vectors back, and goes where DOS
-// meant to go, with every register and flag as DOS left them.
+// meant to go, with every register and flag as DOS left them. An upper memory block that the
+// program lives in (upper_memory.hpp) goes back to DOS here, where DOS's own end is done and the
+// parent may call DOS again, should DOS not have freed it with the rest. It is freed with the
+// upper memory blocks linked, and then a request for more memory than there is makes DOS join it
+// to the free memory beside it, as it was before the program took it (DOS joins free blocks
+// when it looks for one); the link is then set back as it was.
 terminate_door:
     calll give_vectors_back
+    pushfw
+    pushw %es
+    pushw %ax
+    pushw %bx
+    movw %cs:upper_block, %ax
+    testw %ax, %ax
+    jz 1f
+    movw $0x5802, %ax           // AL: whether the upper memory blocks are linked
+    int $0x21
+    pushw %ax
+    movw $0x5803, %ax           // link them
+    movw $1, %bx
+    int $0x21
+    movw %cs:upper_block, %ax
+    movw %ax, %es
+    movb $0x49, %ah             // free the block at ES
+    int $0x21
+    movw $0x4800, %ax           // more than there is: refused, once the free blocks are joined
+    movw $0xFFFF, %bx
+    int $0x21
+    popw %bx                    // the link as it was
+    xorb %bh, %bh
+    movw $0x5803, %ax
+    int $0x21
+1:  popw %bx
+    popw %ax
+    popw %es
+    popfw
     ljmpw *%cs:previous_terminate
 
     .bss

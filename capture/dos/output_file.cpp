@@ -202,16 +202,19 @@ START_UP_DATA dos_found_entry found;
 
 // The highest number of the numbered files of the name in whole, 0 when there is none. The
 // search takes hidden and system files and directories too, since none of their names may be
-// taken either; whole holds the pattern while it runs.
+// taken either; whole holds the pattern while it runs. The disk transfer area that the search
+// uses lies in the capture buffer, so the one before is given back.
 START_UP_CODE int16_t highest_numbered_file() {
     memset(number_digits, '?', file_number_digits);
     const char* part = last_part_of(whole, separators);
+    uint16_t transfer_area = dos_transfer_area();
     int16_t highest = 0;
     for (bool more = dos_find_first(whole, hidden_attribute | system_attribute | directory_attribute, found);
          more; more = dos_find_next(found)) {
         int16_t number = file_number_of(found.name, part, number_digits, true);
         if (number > highest) highest = number;
     }
+    dos_give_transfer_area_back(transfer_area);
     return highest;
 }
 

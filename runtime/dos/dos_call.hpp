@@ -13,6 +13,7 @@ enum function : uint16_t {
     current_drive = 0x1900,        // AL: the drive, 0 for A:
     set_transfer_area = 0x1A00,    // DS:DX the disk transfer area, where a search puts what it finds
     set_vector = 0x2500,           // with the vector in AL; DS:DX the handler
+    transfer_area = 0x2F00,        // ES:BX the disk transfer area
     version = 0x3000,              // AL: the major version, 0 on DOS 1
     get_vector = 0x3500,           // with the vector in AL; ES:BX the handler
     make_directory = 0x3900,       // DS:DX the name

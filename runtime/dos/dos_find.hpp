@@ -23,3 +23,8 @@ bool dos_find_first(const char* pattern, uint16_t attributes, dos_found_entry& f
 
 // The next entry of the search that found holds; false when there is none.
 bool dos_find_next(dos_found_entry& found);
+
+// The disk transfer area as the search found it, to be given back once the search is done: its
+// offset in the program's segment (DOS's own is the command tail at 80h).
+uint16_t dos_transfer_area();
+void dos_give_transfer_area_back(uint16_t offset);

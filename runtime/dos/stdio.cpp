@@ -273,6 +273,39 @@ int fflush(FILE* stream) {
 
 int getchar(void) { return fgetc(stdin); }
 
+size_t fread(void* destination, size_t size, size_t count, FILE* stream) {
+    dos_stream* s = stream;
+    unsigned char* to = static_cast<unsigned char*>(destination);
+    size_t wanted = size * count;
+    size_t got = 0;
+    // Text comes through fgetc's translation, a character at a time.
+    if ((s->flags & text) != 0 || s->direction == writing) {
+        for (int c; got < wanted && (c = fgetc(s)) != EOF;) to[got++] = uint8_t(c);
+        return size == 0 ? 0 : got / size;
+    }
+    if ((s->flags & can_read) == 0) return 0;
+    s->direction = reading;
+    // What the buffer holds first, then straight from the file into the destination.
+    while (got < wanted) {
+        if (s->next != s->end) {
+            size_t part = size_t(s->end - s->next);
+            if (part > wanted - got) part = wanted - got;
+            memcpy(to + got, s->next, part);
+            s->next += part;
+            got += part;
+            continue;
+        }
+        if ((s->flags & at_end) != 0) break;
+        dos_registers r = dos_call(dos::read_file, s->handle, uint16_t(wanted - got), dos_offset(to + got));
+        if (r.failed || r.ax == 0) {
+            s->flags |= r.failed ? uint8_t(at_end | failed) : uint8_t(at_end);
+            break;
+        }
+        got += r.ax;
+    }
+    return size == 0 ? 0 : got / size;
+}
+
 int fputc(int c, FILE* stream) {
     bool written = put_character(stream, uint8_t(c));
     if (!finish_output(stream) || !written) return EOF;

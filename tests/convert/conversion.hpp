@@ -157,8 +157,17 @@ inline std::string imagemagick() {
 }
 
 inline const char* without_imagemagick =
-    "ImageMagick is not installed (Debian package imagemagick), so nothing independent read the images; "
-    "the rest of the test ran";
+    "ImageMagick is not installed (Debian package imagemagick), so nothing independent reads the images back; "
+    "the rest of the test runs";
+
+// Whether ImageMagick is there to read the images back; without it, says so once, before the
+// checks. The test is not reported as skipped: the checks that it has make it pass or fail.
+inline bool independent_reader_present() {
+    if (!imagemagick().empty()) return true;
+    ::testing::Test::RecordProperty("independent_reader", "none");
+    fprintf(stderr, "note: %s\n", without_imagemagick);
+    return false;
+}
 
 // The image as ImageMagick reads it, a grey level from 0 to 255 for each pixel.
 struct grey_image {

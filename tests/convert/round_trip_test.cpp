@@ -46,7 +46,7 @@ TEST(RoundTrip, StreamToImageAndBackGivesTheCanonicalStream) {
                    " $~ ~ ` " +
                    repeated("~ ~ d ", 190))},
     };
-    const bool independent_reader = !imagemagick().empty();
+    const bool independent_reader = independent_reader_present();
     for (const auto& c : cases) {
         temp_dir dir;
         write_file(dir / "in.rle", c.in);
@@ -69,7 +69,6 @@ TEST(RoundTrip, StreamToImageAndBackGivesTheCanonicalStream) {
             EXPECT_EQ(read_file(dir / "back.rle"), c.canonical) << c.picture << " through " << format;
         }
     }
-    if (!independent_reader) GTEST_SKIP() << without_imagemagick;
 }
 
 TEST(RoundTrip, FrameIsTheWholeScreenAndComesBackWithTheWindowAtTheCorner) {
@@ -78,7 +77,7 @@ TEST(RoundTrip, FrameIsTheWholeScreenAndComesBackWithTheWindowAtTheCorner) {
     temp_dir dir;
     write_file(dir / "in.rle", stream_of(body));
     ASSERT_EQ(rleconv({"--frame", dir / "in.rle", dir / "frame.png"}).status, 0);
-    const bool independent_reader = !imagemagick().empty();
+    const bool independent_reader = independent_reader_present();
     if (independent_reader) {
         picture frame = foreground_of(read_with_imagemagick(dir / "frame.png"), 255);
         picture expected = picture_where(
@@ -89,7 +88,6 @@ TEST(RoundTrip, FrameIsTheWholeScreenAndComesBackWithTheWindowAtTheCorner) {
     // The frame is larger than the picture, so it would be scaled; -x 0 -y 0 takes its corner.
     ASSERT_EQ(rleconv({"-x", "0", "-y", "0", dir / "frame.png", dir / "back.rle"}).status, 0);
     EXPECT_EQ(read_file(dir / "back.rle"), stream_of(repeated("~ ~ d ", 191) + "~ ~ c!"));
-    if (!independent_reader) GTEST_SKIP() << without_imagemagick;
 }
 
 TEST(RoundTrip, TheReadmePictureIsTheBundledTestCard) {

@@ -72,6 +72,8 @@ mpu401=none
 [serial]
 serial1=disabled
 serial2=disabled
+[dos]
+umb={umb}
 """
 
 
@@ -217,6 +219,7 @@ class Session:
               a VGA card with the EGA and VGA modes, "hercules" for one with no CGA modes
     sound     True to hear the PC speaker: Ctrl+F6 in a session with display=True starts and
               stops a recording (record_sound)
+    umb       DOSBox's [dos] umb: whether DOS has upper memory blocks (as it has by default)
 
     After the session, result is the last step's Result and results holds one for each step;
     files are those on C: at the end.
@@ -224,7 +227,7 @@ class Session:
 
     def __init__(self, program, args=(), *, env=None, before=(), stdin=b"", stdout=True,
                  files=None, display=False, file_size_limit=None, disks=None, timeout=60,
-                 cycles="max", cputype="auto", machine="cga", sound=False):
+                 cycles="max", cputype="auto", machine="cga", sound=False, umb=True):
         if isinstance(program, (list, tuple)):
             self.steps = list(program)
         else:
@@ -240,6 +243,7 @@ class Session:
         self.cputype = cputype
         self.machine = machine
         self.sound = sound
+        self.umb = umb
         self.result = None
         self.results = []
         self._folder = None
@@ -294,7 +298,8 @@ class Session:
         config.write_text(_CONFIG.format(captures=self._captures, cycles=self.cycles,
                                          cputype=self.cputype, machine=self.machine,
                                          nosound="false" if self.sound else "true",
-                                         pcspeaker="true" if self.sound else "false"))
+                                         pcspeaker="true" if self.sound else "false",
+                                         umb="true" if self.umb else "false"))
 
         environment = dict(os.environ, SDL_AUDIODRIVER="dummy")
         if self.display:

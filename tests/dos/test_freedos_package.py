@@ -1,7 +1,8 @@
 """The FreeDOS package that the build makes: a zip of APPINFO/RLEGRAB.LSM, BIN/ with the
-programs, DOC/RLEGRAB/ with the guide, the licence and the pictures, SOURCE/RLEGRAB/SOURCES.ZIP
-with the source tree; DOS names, as zip -k writes them; an LSM with every field; and a tree that,
-unpacked and mounted as C:, runs BIN\\RLESHOW.COM as from the disk."""
+programs, DOC/RLEGRAB/ with the guide, its pages, the licence and the pictures,
+SOURCE/RLEGRAB/SOURCES.ZIP with the source tree; DOS names, as zip -k writes them; an LSM with
+every field; and a tree that, unpacked and mounted as C:, runs BIN\\RLESHOW.COM as from the
+disk."""
 
 import email.utils
 import io
@@ -13,6 +14,7 @@ import zipfile
 from pathlib import Path
 
 import dosbox
+from test_disk import disk_files, pages
 from test_rleshow import differences, host_frame, prompt_shown
 
 TREE = Path(__file__).parent.parent.parent
@@ -49,6 +51,8 @@ class FreeDosPackage(unittest.TestCase):
             "DOC/RLEGRAB/README.TXT": dos_text(TREE / "dos_disk" / "README.TXT"),
             "DOC/RLEGRAB/LICENSE.TXT": dos_text(TREE / "LICENSE"),
             **pictures,
+            # The guide's pages, as on the disk.
+            **{f"DOC/RLEGRAB/{name}": page for name, page in pages(disk_files())},
         }
         # what, what was found, what it must be
         cases = [

@@ -10,11 +10,14 @@ option /B lays a stand-in for a real PC BIOS below RLEGRAB.COM, which raises int
 that key itself and queues nothing. Either way one press must give one capture."""
 
 import re
+import time
 import unittest
 
 import dosbox
 from test_rlegrab import KEPT, WRITTEN, reference
 
+# Long enough for a capture and its signal, during which a second press would be dropped.
+GIVEN_SIGNAL = 1.0
 PRINT_SCREEN = "shift+KP_Multiply"  # scan codes 2Ah 37h: Shift+PrtSc of the PC/XT keyboard
 # BIOS key codes, the scan code and the character
 KEYS = {"x": 0x2D78, "b": 0x3062, "shift+a": 0x1E41, "KP_Multiply": 0x372A, "Return": 0x1C0D,
@@ -39,9 +42,10 @@ def read_log(text):
 class PrintScreenKey(unittest.TestCase):
     def run_with_the_keyboard(self, runner_options, keylog_words, presses, rlegrab_args=("PIC.RLE",)):
         """RLEGRAB with rlegrab_args under RUNNER with the given options; at the nested shell's
-        prompt, KEYLOG IN with the words; presses[n] are the keys pressed while KEYLOG waits for the
-        n-th time (from 0). Then EXIT, and once RLEGRAB.COM has ended, "z" to a second KEYLOG.
-        Returns the session, KEYLOG's two logs and RUNNER's output."""
+        prompt, KEYLOG IN with the words; presses[n] are the keys pressed while KEYLOG waits for
+        the n-th time (from 0), a number among them a pause of that many seconds. Then EXIT, and
+        once RLEGRAB.COM has ended, "z" to a second KEYLOG. Returns the session, KEYLOG's two
+        logs and RUNNER's output."""
         steps = [dosbox.Step("RUNNER", [*runner_options, "RLEGRAB.COM", *rlegrab_args], stdin=None),
                  dosbox.Step("KEYLOG", ["AFTER", "K"], stdin=None)]
         with dosbox.Session(steps, display=True, files=programs(), timeout=120) as session:
@@ -50,7 +54,11 @@ class PrintScreenKey(unittest.TestCase):
             session.press("Return")
             for wait, keys in enumerate(presses, start=1):
                 session.wait_for_file(f"IN{wait}.TXT")
-                session.press(*keys)
+                for key in keys:
+                    if isinstance(key, str):
+                        session.press(key)
+                    else:
+                        time.sleep(key)
             session.type("exit")  # waits in the keyboard buffer until KEYLOG has ended
             session.press("Return")
             session.wait_for_step(0)
@@ -93,7 +101,7 @@ class PrintScreenKey(unittest.TestCase):
 
     def test_one_capture_a_press_where_the_bios_raises_the_interrupt_itself(self):
         result, log, after = self.run_with_the_keyboard(
-            ["/B"], "6.1 I K K", [[PRINT_SCREEN, "x"], [PRINT_SCREEN, PRINT_SCREEN, "Return"]])
+            ["/B"], "6.1 I K K", [[PRINT_SCREEN, "x"], [PRINT_SCREEN, GIVEN_SIGNAL, PRINT_SCREEN, "Return"]])
         reads = log[0][1]
         self.assertEqual(log, [("int 5", reads), (KEYS["x"], reads), (KEYS["Return"], 2 * reads)])
         self.assertEqual(result.files["PIC.RLE"], reference(6, 1)[0])

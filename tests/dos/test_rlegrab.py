@@ -21,6 +21,9 @@ NESTED = "C:\\NESTED.COM"
 WRITTEN = "Writing file now....end rle generation\r\n"
 EMPTY_PICTURE = b"\x1bGH\n\x1bGN"
 KEPT = "runner: status {}, vectors 5, 9 and 10h kept, int 5 returned\r\n"
+# The most conventional memory that RLEGRAB.COM may hold while its nested shell runs, when it has
+# moved into upper memory: bytes.
+UPPER_MEMORY_RESIDENT = 8192
 USAGE = "usage: rlegrab [-n] [-h] [-hw] [-hb] [-x N] [-y N] <file>\r\n"
 
 
@@ -49,9 +52,9 @@ ROOT_ENTRIES = 64
 """The directory entries of a 160 KB floppy disk's root."""
 
 
-def floppy(files=None, read_only=(), room=None, entries_free=None):
+def floppy(files=None, read_only=(), room=None, entries_free=None, hidden=(), system=()):
     """A 160 KB floppy disk image with a FAT file system, made by mtools: the files {name: bytes},
-    those named in read_only with the read-only attribute, and, when room is given, a filler
+    those named in read_only, hidden and system with that attribute, and, when room is given, a filler
     that leaves only that many bytes free; when entries_free is given, empty files F0, F1...
     that leave only that many entries of the root free."""
     with tempfile.TemporaryDirectory() as folder:
@@ -63,8 +66,9 @@ def floppy(files=None, read_only=(), room=None, entries_free=None):
         for name, data in files.items():
             content.write_bytes(data)
             mtools("mcopy", "-i", str(image), str(content), f"::{name}")
-        for name in read_only:
-            mtools("mattrib", "-i", str(image), "+r", f"::{name}")
+        for flag, names in (("+r", read_only), ("+h", hidden), ("+s", system)):
+            for name in names:
+                mtools("mattrib", "-i", str(image), flag, f"::{name}")
         if room is not None:
             free = re.search(rb"([\d ,.']+) bytes free", mtools("mdir", "-i", str(image), "::")).group(1)
             content.write_bytes(b"\xf6" * (int(re.sub(rb"\D", b"", free)) - room))
@@ -73,11 +77,11 @@ def floppy(files=None, read_only=(), room=None, entries_free=None):
 
 
 def files_on_floppy(image):
-    """The files on a floppy disk image: {name: bytes}."""
+    """The files on a floppy disk image, hidden and system files too: {name: bytes}."""
     with tempfile.TemporaryDirectory() as folder:
         path = Path(folder) / "floppy.img"
         path.write_bytes(image)
-        names = [line.decode()[3:] for line in mtools("mdir", "-b", "-i", str(path), "::").split()]
+        names = [line.decode()[3:] for line in mtools("mdir", "-a", "-b", "-i", str(path), "::").split()]
         return {name: mtools("mcopy", "-n", "-i", str(path), f"::{name}", "-") for name in names}
 
 
@@ -187,8 +191,10 @@ class Captures(unittest.TestCase):
         # The free memory that the nested shell sees without RLEGRAB.COM in between.
         alone = Case([], program="NESTED.COM")
         existing = {"PF.RLE": b"an older and much longer file " * 200}
+        # Without upper memory: RUNNER measures the stacks where DOS loaded the program, and the
+        # program stays there (UpperMemory below has it in an upper memory block).
         result, seen = run_cases([case for case, _, _ in cases] + [alone], ["PF.RLE"],
-                                 {"COMSPEC": NESTED, "ACTIONS": "6.3 P P", "LOG": "NF.TXT"})
+                                 {"COMSPEC": NESTED, "ACTIONS": "6.3 P P", "LOG": "NF.TXT"}, umb=False)
 
         self.assertNotEqual(reference(4, 1)[0], reference(5, 3)[0])
         deepest = [0, 0]
@@ -218,8 +224,8 @@ class Captures(unittest.TestCase):
         # Its block and its environment, each behind an arena header; the block is what it keeps.
         self.assertGreater(resident, paragraphs_kept())
         self.assertLess(resident, paragraphs_kept() + 64)
-        print(f"\nresident while the nested shell runs: {resident} paragraphs ({resident * 16} bytes), "
-              f"of which the program's block {paragraphs_kept() * 16} bytes")
+        print(f"\nresident while the nested shell runs, without upper memory: {resident} paragraphs "
+              f"({resident * 16} bytes), of which the program's block {paragraphs_kept() * 16} bytes")
         (handler_low, handler_high), (main_low, main_high) = stacks()
         print(f"deepest stack use: handler stack {deepest[0]} of {handler_high - handler_low} bytes, "
               f"main stack {deepest[1]} of {main_high - main_low} bytes")
@@ -355,9 +361,11 @@ class Ends(unittest.TestCase):
             (Case(["P9.RLE"], "4.1 P K"), KEPT.format(3), True, older),
         ]
         existing = {f"P{index}.RLE": older for index in (3, 4, 5, 6, 9, 10, 11, 14)}
+        # Without upper memory, so that RUNNER can leave the program too little below 640 KB for
+        # the shell.
         result, seen = run_cases([case for case, _, _, _ in cases], [], None,
                                  files={**existing, "SHELL.BAT": b"@echo off\r\nexit\r\n"},
-                                 disks={"A": floppy({"P8.RLE": older}, room=room)})
+                                 disks={"A": floppy({"P8.RLE": older}, room=room)}, umb=False)
         for (case, output, shell_ran, picture), (seen_output, log) in zip(cases, seen):
             with self.subTest(args=case.args, actions=case.actions, comspec=case.comspec, runner=case.runner):
                 self.assertEqual(seen_output, output)
@@ -378,6 +386,54 @@ class Ends(unittest.TestCase):
         # Run directly without a name: ERRORLEVEL 1 before any shell.
         self.assertEqual(result.stdout.decode(), "Bad file name!\r\n" + USAGE)
         self.assertEqual(result.status, 1)
+
+
+class UpperMemory(unittest.TestCase):
+    """RLEGRAB.COM in an upper memory block where DOS has one, and where it has none: the same
+    files, and after every end DOS's memory as it was before: every block, upper memory
+    included, its allocation strategy and the link of the upper memory blocks (MEMCHAIN)."""
+
+    def test_every_end_leaves_memory_as_it_was(self):
+        def around(index):
+            return {"before": [f"C:\\MEMCHAIN >C:\\M{index}A.TXT"], "after": [f"C:\\MEMCHAIN >C:\\M{index}B.TXT"]}
+
+        cases = [
+            # the case and the picture it leaves (None: no file)
+            (Case(["P0.RLE"], "4.1 P", **around(0)), reference(4, 1)[0]),
+            # DOS ends RLEGRAB.COM while its hook is in place, as on Ctrl-C or "Abort".
+            (Case(["P1.RLE"], "4.1 P K", **around(1)), None),
+            # The write fails on a full floppy disk.
+            (Case(["A:\\P2.RLE"], "4.1 P", **around(2)), None),
+        ]
+        free = {}
+        for umb in (True, False):
+            with self.subTest(umb=umb):
+                result, seen = run_cases([case for case, _ in cases], [], None,
+                                         files={"MEMCHAIN.COM": dosbox.find_program("MEMCHAIN")},
+                                         disks={"A": floppy(room=512)}, umb=umb)
+                for index, (case, picture) in enumerate(cases):
+                    with self.subTest(args=case.args, actions=case.actions):
+                        before = result.files[f"M{index}A.TXT"].decode().splitlines()
+                        after = result.files[f"M{index}B.TXT"].decode().splitlines()
+                        self.assertEqual(before[0], "strategy 0 link 0")
+                        if "K" in case.actions:
+                            # NESTED, which ends its parent, is never ended itself and keeps its
+                            # blocks below 640 KB: upper memory alone is compared.
+                            before, after = ([line for line in lines if not line.startswith("block")]
+                                             for lines in (before, after))
+                        self.assertEqual(after, before)
+                        name = case.args[-1]
+                        if picture is None:
+                            self.assertNotIn(name, result.files)
+                        else:
+                            self.assertEqual(result.files[name], picture)
+                free[umb] = int(seen[0][1].split("\n")[2].split()[1])
+        # In upper memory the program leaves the shell all but its prefix and its environment: the
+        # shell has its block's room more below 640 KB, and RLEGRAB.COM holds at most 8 KB there.
+        held = paragraphs_kept() - (free[True] - free[False])
+        print(f"\nwith upper memory, RLEGRAB.COM holds {held * 16} bytes more below 640 KB than the shell's "
+              f"own, besides its environment")
+        self.assertLessEqual(held * 16, UPPER_MEMORY_RESIDENT)
 
 
 class FileNames(unittest.TestCase):
@@ -412,6 +468,9 @@ class FileNames(unittest.TestCase):
             (Case(["E:\\OLDER.RLE"], "4.1 P"), refused, {}),
             (Case(["E:\\NEW.RLE"], "4.1 P"), refused, {}),
             (Case(["A:\\OLDER.RLE"], "4.1 P"), refused, {}),
+            # So are a hidden and a system file, which DOSBox itself would let a program replace.
+            (Case(["A:\\HIDDEN.RLE"], "4.1 P"), refused, {}),
+            (Case(["A:\\SYSTEM.RLE"], "4.1 P"), refused, {}),
             (Case(["Z:\\COMMAND.COM"], "4.1 P"), refused, {}),
             # A pattern, which DOSBox would make a file of.
             (Case(["P*.RLE"], "4.1 P"), refused, {}),
@@ -440,7 +499,9 @@ class FileNames(unittest.TestCase):
             result, seen = run_cases([case for case, _, _ in cases], [], None,
                                      before=["MD DIR", f"mount e {cdrom} -t cdrom"],
                                      files={"P5.RLE": older, "TWO.$$0": older},
-                                     disks={"A": floppy({"OLDER.RLE": older}, read_only=["OLDER.RLE"]),
+                                     disks={"A": floppy({"OLDER.RLE": older, "HIDDEN.RLE": older,
+                                                         "SYSTEM.RLE": older}, read_only=["OLDER.RLE"],
+                                                        hidden=["HIDDEN.RLE"], system=["SYSTEM.RLE"]),
                                             "B": floppy(entries_free=1)})
             self.assertEqual(sorted(path.name for path in cdrom.iterdir()), ["OLDER.RLE"])
             self.assertEqual((cdrom / "OLDER.RLE").read_bytes(), older)
@@ -454,7 +515,8 @@ class FileNames(unittest.TestCase):
         left = {name: data for name, data in result.files.items()
                 if not re.fullmatch(r"[NO]\d+\.TXT|.*\.COM", name)}
         self.assertEqual(left, expected)
-        self.assertEqual(files_on_floppy(result.disks["A"]), {"OLDER.RLE": older})
+        self.assertEqual(files_on_floppy(result.disks["A"]),
+                         {"OLDER.RLE": older, "HIDDEN.RLE": older, "SYSTEM.RLE": older})
         on_b = files_on_floppy(result.disks["B"])
         self.assertEqual(on_b.pop("NEW.RLE", None), picture)
         self.assertEqual(sorted(on_b), sorted(f"F{i}" for i in range(ROOT_ENTRIES - 1)))

@@ -49,18 +49,16 @@ TEST(Capture, WorkedExamplesComeOutByteForByte) {
         const char* picture;
         std::vector<screen_pixel> pixels;
         std::string body;
-        size_t file_bytes;
     } cases[] = {
-        {"all background", {}, repeated(G, 192), 1159},
-        {"all foreground", all, repeated(hex_bytes("20 7E 20 7E 20 64"), 192), 1159},
-        {"row 0, column 0", {at(0, 0)}, hex_bytes("20 21 7E 20 7E 20 63 20") + repeated(G, 191), 1161},
+        {"all background", {}, repeated(G, 192)},
+        {"all foreground", all, repeated(hex_bytes("20 7E 20 7E 20 64"), 192)},
+        {"row 0, column 0", {at(0, 0)}, hex_bytes("20 21 7E 20 7E 20 63 20") + repeated(G, 191)},
         {"row 10, column 100",
          {at(10, 100)},
-         repeated(G, 10) + hex_bytes("7E 20 26 21 7E 20 5D 20") + repeated(G, 181),
-         1161},
-        {"row 0, column 161", {at(0, 161)}, hex_bytes("7E 20 63 21 7E 20") + repeated(G, 191), 1159},
-        {"row 191, column 255", {at(191, 255)}, repeated(G, 191) + hex_bytes("7E 20 7E 20 63 21"), 1159},
-        {"row 191, column 161", {at(191, 161)}, repeated(G, 191) + runs({94, 0, 67, 1, 94, 0}), 1159},
+         repeated(G, 10) + hex_bytes("7E 20 26 21 7E 20 5D 20") + repeated(G, 181)},
+        {"row 0, column 161", {at(0, 161)}, hex_bytes("7E 20 63 21 7E 20") + repeated(G, 191)},
+        {"row 191, column 255", {at(191, 255)}, repeated(G, 191) + hex_bytes("7E 20 7E 20 63 21")},
+        {"row 191, column 161", {at(191, 161)}, repeated(G, 191) + runs({94, 0, 67, 1, 94, 0})},
     };
     auto state = new_state();
     for (auto& c : cases) {
@@ -70,9 +68,6 @@ TEST(Capture, WorkedExamplesComeOutByteForByte) {
         std::string body = capture(*state);
         EXPECT_EQ(body, c.body) << c.picture;
         EXPECT_EQ(state->buffer[body.size()], '\0') << c.picture;
-        EXPECT_EQ(std::string(opening_sequence).size() + body.size() + std::string(closing_sequence).size(),
-                  c.file_bytes)
-            << c.picture;
         EXPECT_EQ(state->result.outcome, whole_picture);
         EXPECT_EQ(state->result.rows_kept, 192);
     }
@@ -193,4 +188,29 @@ TEST(Capture, APictureTooLongForTheBufferIsCutAfterTheLastWholeRow) {
     EXPECT_EQ(capture(*state), repeated(G, 192));
     EXPECT_EQ(state->result.outcome, whole_picture);
     EXPECT_EQ(state->result.rows_kept, 192);
+}
+
+TEST(Capture, TheTextHoldsEveryWholeRowThatFitsExactly) {
+    // A background row is 6 run characters, and one that ends the text takes a foreground run of
+    // 0 to close its pair. Ten rows and the NUL fill 61 bytes exactly; one byte less keeps nine.
+    struct {
+        int room;
+        bool cut;
+        int rows;
+    } cases[] = {
+        {61, true, 10},
+        {60, true, 9},
+        {6 * 192 + 1, false, 192},
+        {6 * 192, true, 191},
+    };
+    draw_screen(4, {});
+    for (auto& c : cases) {
+        std::vector<char> text(size_t(c.room), '\x55');
+        encoded_text encoded = encode_screen(default_sampling, text.data(), text.data() + text.size());
+        const std::string room = std::to_string(c.room) + " bytes";
+        EXPECT_EQ(encoded.cut, c.cut) << room;
+        EXPECT_EQ(encoded.rows_kept, c.rows) << room;
+        EXPECT_EQ(std::string(text.data(), encoded.end), repeated(G, c.rows)) << room;
+        EXPECT_EQ(*encoded.end, '\0') << room;
+    }
 }

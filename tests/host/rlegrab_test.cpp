@@ -370,13 +370,13 @@ TEST(Rlegrab, FilesThatTheUserMayNotWriteAreRefusedBeforeTheShell) {
     } cases[] = {
         {"read-only", 0444, "Bad file name!\n", "keep me"},
         // A file that may be written but not read is replaced whole, its permissions kept.
-        {"write-only", 0200, "Writing file now....end rle generation\n", stream_of("")},
+        {"write-only", 0200, "Writing file now....end rle generation\n", stream_of(corner_body)},
     };
     for (auto& c : cases) {
         temp_dir dir;
         write_file(dir / "pic.rle", "keep me");
         chmod((dir / "pic.rle").c_str(), c.mode);
-        write_script(dir / "shell", shell_script(""));
+        write_script(dir / "shell", shell_script(draw + " mode 4 pixel 5 32 3" + request_to_parent));
         outcome result = run_rlegrab(dir, {"pic.rle"}, dir / "shell");
         EXPECT_EQ(result.output, c.output) << c.name;
         struct stat information;

@@ -94,13 +94,21 @@ class Rlegrab(unittest.TestCase):
             self.assertEqual(t.run(MODE_KEPT), "mode kept")
 
     def test_the_terminals_mode_comes_back_when_a_signal_ends_rlegrab(self):
-        for signal_number in (signal.SIGTERM, signal.SIGHUP):
-            with self.subTest(signal=signal_number.name), terminal() as t:
+        cut_short = "CGA_SCREEN: screen: the screen file was cut short while in use"
+        cases = [
+            ("SIGTERM", "kill -TERM $PPID", 128 + signal.SIGTERM, None),
+            ("SIGHUP", "kill -HUP $PPID", 128 + signal.SIGHUP, None),
+            # The capture meets the screen file cut short.
+            ("its screen file cut short", ": > screen; kill -USR1 $PPID", 2, cut_short),
+        ]
+        for name, command, status, said in cases:
+            with self.subTest(end=name), terminal() as t:
                 t.type_line(START)
                 t.wait_for(lambda s: last_line(s) == NESTED_PROMPT, "the nested shell")
-                t.type_line(f"kill -{signal_number.name[3:]} $PPID")
-                t.wait_for(lambda s: last_line(s) == tmux.PROMPT.rstrip(), "the shell after rlegrab")
-                self.assertEqual(t.run("echo status $?"), f"status {128 + signal_number}")
+                t.type_line(command)
+                t.wait_for(lambda s: last_line(s) == tmux.PROMPT.rstrip() and (not said or said in s.lines),
+                           "the shell after rlegrab")
+                self.assertEqual(t.run("echo status $?"), f"status {status}")
                 self.assertEqual(t.run(MODE_KEPT), "mode kept")
                 self.assertFalse((t.folder / "out.rle").exists())
 

@@ -43,6 +43,9 @@ int fflush(FILE* stream);
 // The next byte, 0 to 255, or EOF at the end and after a read error, and on every later read.
 int fgetc(FILE* stream);
 int getchar(void);
+// Up to count items of size bytes; fewer at the end of input or after a read error. A file's
+// bytes go straight from DOS into the destination once the stream's buffer is empty.
+size_t fread(void* destination, size_t size, size_t count, FILE* stream);
 
 // fgetc, with a file's buffered bytes taken here, where the caller has them inline.
 inline int getc(FILE* stream) {

@@ -8,7 +8,6 @@
 
 #include <new>
 #include <string>
-
 #include <vector>
 
 #include "capture/command_line.hpp"
@@ -18,8 +17,9 @@
 #include "convert/image_writing.hpp"
 #include "convert/options.hpp"
 #include "convert/output_naming.hpp"
-#include "files/replace_file.hpp"
+#include "convert/screenshots.hpp"
 #include "convert/stream_codec.hpp"
+#include "files/replace_file.hpp"
 #include "format/decoder.hpp"
 #include "format/picture_stream.hpp"
 
@@ -70,16 +70,13 @@ int write_stream(const options& o, const bitmap& screen, const sampling_settings
     });
 }
 
-// The screen that the sampling options read: mode 6's, the widest there is.
-constexpr int screen_columns = 640;
-constexpr int screen_rows = 200;
-
 int image_to_stream(const options& o, FILE* in, file_kind kind) {
     const std::string name = o.in_name();
     if (o.out_format != out_kind::stream)
         return fail(
             "IN and OUT are both images (OUT by its name or --to); one of them must be a picture stream");
     if (o.frame) return fail("--frame is for turning a picture stream into an image");
+    if (o.square) return fail("--square is for writing a PNG image");
     if (o.dither && o.threshold >= 0) return fail("--dither and --threshold exclude each other");
 
     // A screen is read as rlegrab reads it, every colour but black set, unless a threshold or
@@ -89,29 +86,20 @@ int image_to_stream(const options& o, FILE* in, file_kind kind) {
     foreground_levels image;
     std::string problem;
     if (!read_image(in, kind, rule, o.invert, image, problem)) return fail(name + ": " + problem);
-    const std::string size = std::to_string(image.width) + " x " + std::to_string(image.height);
 
-    // Without the sampling options the image is the picture; with them it is the screen that
-    // rlegrab would sample, at its full size in the 640 x 200 mode. A screenshot of that mode
-    // may hold every row twice.
-    const int width = o.sampling() ? screen_columns : picture_columns;
-    const int height = o.sampling() ? screen_rows : picture_rows;
-    bool unpaired = false;
-    if (o.sampling() && image.width <= screen_columns && image.height == 2 * screen_rows)
-        unpaired = !shrink_uniform_blocks(image, 1, 2);
-    if (o.sampling() && image.width <= picture_columns && image.height <= picture_rows)
-        return fail(name + ": the sampling options are for an image larger than 256 x 192, and this one is " +
-                    size);
-    if (o.sampling() && (image.width > width || image.height > height))
-        return fail(
-            name +
-            ": with the sampling options the image is a screen, at most 640 x 200 (or 640 x 400 with " +
-            "every row twice, as DOSBox saves mode 6), and this one is " + size +
-            (unpaired ? ", its rows not in identical pairs" : ""));
-
-    level_grid grid = fit_within(image, width, height);
-    bitmap bits = o.dither ? apply_dithering(grid, dithering::floyd_steinberg)
-                           : apply_threshold(grid, o.threshold >= 0 ? o.threshold : 50);
+    // Without the sampling options the image is the picture, scaled down to fit; with them it is
+    // the screen that rlegrab would sample, unscaled, at its own size.
+    if (o.sampling()) {
+        if (image.width <= picture_columns && image.height <= picture_rows)
+            return fail(name +
+                        ": the sampling options are for an image larger than 256 x 192, and this one is " +
+                        std::to_string(image.width) + " x " + std::to_string(image.height));
+        if (!take_as_screen(image, problem)) return fail(name + ": " + problem);
+    }
+    const level_grid grid = o.sampling() ? fit_within(image, image.width, image.height)
+                                         : fit_within(image, picture_columns, picture_rows);
+    const bitmap bits = o.dither ? apply_dithering(grid, o.dither_kind)
+                                 : apply_threshold(grid, o.threshold >= 0 ? o.threshold : 50);
     if (!o.sampling()) return write_stream(o, bits, top_left_sampling);
     // What no option changes keeps rlegrab's default.
     sampling_settings settings = default_sampling;
@@ -124,7 +112,8 @@ int image_to_stream(const options& o, FILE* in, file_kind kind) {
 // All that the file holds, from where it is.
 bool read_whole(FILE* file, std::vector<uint8_t>& bytes) {
     uint8_t block[65536];
-    for (size_t got; (got = fread(block, 1, sizeof block, file)) > 0;) bytes.insert(bytes.end(), block, block + got);
+    for (size_t got; (got = fread(block, 1, sizeof block, file)) > 0;)
+        bytes.insert(bytes.end(), block, block + got);
     return !ferror(file);
 }
 
@@ -149,6 +138,10 @@ int stream_to_output(const options& o, FILE* in) {
             "picture stream");
     if (o.frame && out == out_kind::stream)
         return fail("--frame is for turning a picture stream into an image");
+    if (o.square && out != out_kind::png)
+        return fail(
+            "--square is for writing a PNG image; PBM, PGM, PPM and picture streams say nothing of the "
+            "pixel's shape");
     if (found.kind == stream_start_kind::other)
         fprintf(stderr,
                 "rleconv: warning: %s: the picture begins at the first byte 0x1B, at offset %ld, which "
@@ -167,7 +160,8 @@ int stream_to_output(const options& o, FILE* in) {
     if (out == out_kind::stream) return write_stream(o, screen, top_left_sampling);
     const bitmap bits = o.frame ? screen : top_left(screen, picture_columns, picture_rows);
     return write_output(o, [&](FILE* file, std::string& problem) {
-        if (out == out_kind::png) return write_png(file, bits, pixel_shape::screen, problem);
+        if (out == out_kind::png)
+            return write_png(file, bits, o.square ? pixel_shape::square : pixel_shape::screen, problem);
         write_netpbm(file, bits,
                      out == out_kind::pbm   ? netpbm_format::pbm
                      : out == out_kind::pgm ? netpbm_format::pgm

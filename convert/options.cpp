@@ -18,6 +18,8 @@ extern const char usage[] =
     "Picture stream to image: the 256 x 192 picture. PNG, PGM and PPM show the foreground\n"
     "white on black, as rleshow does; PBM holds the foreground as 1 (ink).\n"
     "  --frame          the whole 320 x 200 screen that rleshow draws on, not just the picture\n"
+    "  --square         a PNG says nothing of the pixel's shape; without it, it says that its\n"
+    "                   pixels are 5 wide to 6 high, as a 4:3 screen shows mode 5's\n"
     "\n"
     "Image to picture stream: PNG of any kind, PBM, PGM or PPM (P1 to P6). An image of at\n"
     "most 256 x 192 goes to the top left of the picture, the rest background; a larger one is\n"
@@ -26,16 +28,19 @@ extern const char usage[] =
     "  --invert         dark pixels (in PBM the 0s) are foreground instead\n"
     "  --threshold P    a pixel is foreground from P percent of the way towards it (0 to 100,\n"
     "                   50 if not given)\n"
-    "  --dither         Floyd-Steinberg dithering instead of a threshold, for photographs\n"
+    "  --dither[=KIND]  dithering instead of a threshold, for photographs: floyd-steinberg\n"
+    "                   (the default), atkinson (starker, the darkest and lightest shades\n"
+    "                   lost) or ordered (an 8 x 8 Bayer matrix, a fixed cross-hatch)\n"
     "  -h, -hw, -hb, -x N, -y N\n"
-    "                   take an image larger than 256 x 192 as a screen of up to 640 x 200,\n"
-    "                   unscaled, and sample it as rlegrab would: a pixel is set when it is\n"
-    "                   not black (--threshold and --dither go by lightness instead); -h every\n"
-    "                   second column, -hw a pixel where both it and its right neighbour are\n"
-    "                   set, -hb where either is, -x and -y the screen column and row the\n"
-    "                   window starts at (32 and 5 if not given; columns before the -h\n"
-    "                   scaling). A screen of 400 rows that come in identical pairs, as DOSBox\n"
-    "                   saves mode 6, is taken as its 200 rows.\n"
+    "                   take an image larger than 256 x 192 as a screen, unscaled, and sample\n"
+    "                   it as rlegrab would: a pixel is set when it is not black (--threshold\n"
+    "                   and --dither go by lightness instead); -h every second column, -hw a\n"
+    "                   pixel where both it and its right neighbour are set, -hb where either\n"
+    "                   is, -x and -y the screen column and row the window starts at (32 and 5\n"
+    "                   if not given; columns before the -h scaling). A screen is at most\n"
+    "                   640 x 480; a screenshot enlarged by whole factors, each screen pixel a\n"
+    "                   block of one colour (640 x 400 of 640 x 200, as DOSBox saves mode 6,\n"
+    "                   or 1600 x 1200 of 320 x 200), is taken at the screen's size.\n"
     "\n"
     "Picture stream to picture stream: the stream as rlegrab writes it, of the same picture.\n"
     "\n"
@@ -57,6 +62,24 @@ bool parse_number(const char* text, long lowest, long highest, long* value) {
     }
     *value = negative ? -number : number;
     return *value >= lowest && *value <= highest;
+}
+
+// The ditherings by the names that --dither= gives them.
+bool find_dithering(const std::string& name, dithering* kind) {
+    static const struct {
+        const char* name;
+        dithering kind;
+    } names[] = {
+        {"floyd-steinberg", dithering::floyd_steinberg},
+        {"atkinson", dithering::atkinson},
+        {"ordered", dithering::ordered},
+    };
+    for (const auto& n : names)
+        if (name == n.name) {
+            *kind = n.kind;
+            return true;
+        }
+    return false;
 }
 
 }  // namespace
@@ -105,9 +128,17 @@ bool parse_command_line(int argc, char** argv, options& o, std::string& problem,
         } else if (arg == "--invert") {
             if (!once(o.invert)) return false;
             o.invert = true;
-        } else if (arg == "--dither") {
+        } else if (arg == "--dither" || arg.rfind("--dither=", 0) == 0) {
             if (!once(o.dither)) return false;
             o.dither = true;
+            if (arg != "--dither" && !find_dithering(arg.substr(strlen("--dither=")), &o.dither_kind)) {
+                problem = "--dither= takes floyd-steinberg, atkinson or ordered, not " +
+                          arg.substr(strlen("--dither="));
+                return false;
+            }
+        } else if (arg == "--square") {
+            if (!once(o.square)) return false;
+            o.square = true;
         } else if (arg == "--threshold") {
             if (!once(o.threshold >= 0) || !value(0, 100, &number)) return false;
             o.threshold = int(number);
@@ -138,4 +169,3 @@ bool parse_command_line(int argc, char** argv, options& o, std::string& problem,
     }
     return choose_output_format(o.to, o.out, o.out_format, problem);
 }
-

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "capture/command_line.hpp"
+#include "convert/fit_and_dither.hpp"
 #include "convert/output_naming.hpp"
 
 // What --help prints.
@@ -15,8 +16,10 @@ struct options {
     bool frame = false;
     bool invert = false;
     bool dither = false;
-    int threshold = -1;                      // not given
-    const column_option* scaling = nullptr;  // -h, -hw or -hb
+    dithering dither_kind = dithering::floyd_steinberg;  // by --dither=KIND
+    bool square = false;                                 // a PNG without the pixel's shape
+    int threshold = -1;                                  // not given
+    const column_option* scaling = nullptr;              // -h, -hw or -hb
     bool x_given = false, y_given = false;
     int16_t x = 0, y = 0;
     const char* to = nullptr;  // --to's format

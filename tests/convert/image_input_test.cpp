@@ -5,6 +5,7 @@
 
 #include "capture/capture.hpp"
 #include "tests/convert/conversion.hpp"
+#include "tests/host/screen.hpp"
 
 using namespace conversion;
 
@@ -231,22 +232,25 @@ namespace {
 template <typename Colour>
 std::string capture_of(int16_t mode, Colour colour, int16_t scale, int16_t rule, int16_t x, int16_t y) {
     cga_use_process_memory();
-    set_video_mode(mode);
-    const int16_t width = mode == 6 ? 640 : 320;
-    for (int16_t r = 0; r < 200; ++r)
-        for (int16_t c = 0; c < width; ++c)
+    raw_mode_set(uint8_t(mode));
+    const raster screen = raster_of(unsigned(mode));
+    for (int16_t r = 0; r < int16_t(screen.rows); ++r)
+        for (int16_t c = 0; c < int16_t(screen.columns); ++c)
             if (colour(r, c)) plot_pixel(r, c, int16_t(colour(r, c)));
     return capture_stream({scale, x, y, pair_rule_kind(rule)});
 }
 
-// The same screen as an emulator's screenshot: a palette PNG in the colours it shows, each row
-// `lines` times.
+// The same screen as an emulator's screenshot: a palette PNG in the colours it shows, each
+// screen pixel a block of `across` x `down` pixels.
 template <typename Colour>
-std::string screenshot_of(int width, int lines, const std::vector<png_color>& palette, Colour colour) {
-    png_fixture shot{width, 200 * lines, PNG_COLOR_TYPE_PALETTE, 8, {}, palette};
-    for (int r = 0; r < 200 * lines; ++r) {
+std::string screenshot_of(int16_t mode, int across, int down, const std::vector<png_color>& palette,
+                          Colour colour) {
+    const raster screen = raster_of(unsigned(mode));
+    png_fixture shot{screen.columns * across, screen.rows * down, PNG_COLOR_TYPE_PALETTE, 8, {}, palette};
+    for (int r = 0; r < shot.height; ++r) {
         shot.rows.emplace_back();
-        for (int c = 0; c < width; ++c) shot.rows.back().push_back((unsigned char)colour(r / lines, c));
+        for (int c = 0; c < shot.width; ++c)
+            shot.rows.back().push_back((unsigned char)colour(r / down, c / across));
     }
     return png_bytes(shot);
 }
@@ -263,18 +267,41 @@ TEST(ImageInput, WithTheSamplingOptionsAScreenshotIsTheScreen) {
         if (r >= 80 && r < 90 && c % 3 == 0) return 1;
         return 0;
     };
-    const std::string shot = screenshot_of(320, 1, mode_5, shapes);
+    const std::string shot = screenshot_of(5, 1, 1, mode_5, shapes);
     // Mode 6 as DOSBox saves it, 640 x 400, every row twice.
     const std::vector<png_color> mode_6 = {{0, 0, 0}, {255, 255, 255}};
     auto stripes = [](int r, int c) {
         return (r > 100 && r < 140 && (c % 7 == 0 || c % 7 == 3)) || c == 2 * r ? 1 : 0;
     };
-    const std::string wide_shot = screenshot_of(640, 2, mode_6, stripes);
+    const std::string wide_shot = screenshot_of(6, 1, 2, mode_6, stripes);
+    // The EGA, VGA and MCGA modes in sixteen dark and light colours, none of them black but 0:
+    // shapes spread over all the rows of the tallest screen, so that a window lower down sees
+    // others than one at the top.
+    std::vector<png_color> sixteen;
+    for (int k = 0; k < 16; ++k)
+        sixteen.push_back(
+            {png_byte(k & 4 ? 170 : 0), png_byte(k & 2 ? 170 : 0), png_byte(k & 1 ? 170 : 85 * (k >> 3))});
+    sixteen[0] = {0, 0, 0};
+    auto tall_shapes = [](int r, int c) {
+        if ((r / 40 + c / 50) % 3 == 0 && (r + c) % 5 < 2) return 1 + (r / 40) % 15;
+        if (c == (r * 3) % 320) return 15;
+        return 0;
+    };
+    const std::string mode_13h = screenshot_of(0x13, 1, 1, sixteen, tall_shapes);
+    // A screen of 320 x 200 saved at 1600 x 1200, each pixel 5 x 6, and the same with one pixel
+    // of one block changed.
+    const std::string enlarged = screenshot_of(0x13, 5, 6, sixteen, tall_shapes);
+    png_fixture uneven{1600, 1200, PNG_COLOR_TYPE_PALETTE, 8, {}, sixteen};
+    for (int r = 0; r < 1200; ++r) {
+        uneven.rows.emplace_back();
+        for (int c = 0; c < 1600; ++c) uneven.rows.back().push_back((unsigned char)tall_shapes(r / 6, c / 5));
+    }
+    uneven.rows[601][803] = tall_shapes(601 / 6, 803 / 5) == 0 ? 15 : 0;
     struct {
         const char* what;
-        const std::string& shot;
+        std::string shot;
         std::vector<std::string> options;
-        std::string expected;
+        std::string expected;  // the stream, or the refusal's message
     } cases[] = {
         {"mode 5, the default window", shot, {"-x", "32", "-y", "5"}, capture_of(5, shapes, 1, 0, 32, 5)},
         {"mode 5, from the corner", shot, {"-x", "0", "-y", "0"}, capture_of(5, shapes, 1, 0, 0, 0)},
@@ -286,6 +313,34 @@ TEST(ImageInput, WithTheSamplingOptionsAScreenshotIsTheScreen) {
         {"mode 6 at 640 x 400, -h", wide_shot, {"-h"}, capture_of(6, stripes, 2, 0, 32, 5)},
         {"mode 6 at 640 x 400, -hw", wide_shot, {"-hw", "-x", "0"}, capture_of(6, stripes, 2, 1, 0, 5)},
         {"mode 6 at 640 x 400, -hb", wide_shot, {"-hb", "-y", "0"}, capture_of(6, stripes, 2, 2, 32, 0)},
+        {"mode 0Dh",
+         screenshot_of(0x0D, 1, 1, sixteen, tall_shapes),
+         {"-x", "10", "-y", "3"},
+         capture_of(0x0D, tall_shapes, 1, 0, 10, 3)},
+        {"mode 13h, the window partly off the screen",
+         mode_13h,
+         {"-x", "100", "-y", "50"},
+         capture_of(0x13, tall_shapes, 1, 0, 100, 50)},
+        {"mode 10h, 640 x 350, rows past 199",
+         screenshot_of(0x10, 1, 1, sixteen, tall_shapes),
+         {"-h", "-y", "150"},
+         capture_of(0x10, tall_shapes, 2, 0, 32, 150)},
+        {"mode 12h, 640 x 480, the lowest rows",
+         screenshot_of(0x12, 1, 1, sixteen, tall_shapes),
+         {"-hb", "-x", "0", "-y", "288"},
+         capture_of(0x12, tall_shapes, 2, 2, 0, 288)},
+        {"mode 12h, 640 x 480 saved at 1280 x 960",
+         screenshot_of(0x12, 2, 2, sixteen, tall_shapes),
+         {"-hw", "-y", "200"},
+         capture_of(0x12, tall_shapes, 2, 1, 32, 200)},
+        {"mode 13h, 320 x 200 saved at 1600 x 1200",
+         enlarged,
+         {"-x", "40", "-y", "2"},
+         capture_of(0x13, tall_shapes, 1, 0, 40, 2)},
+        {"1600 x 1200 with one block of two colours",
+         png_bytes(uneven),
+         {"-x", "40"},
+         "the blocks of this 1600 x 1200 are not uniform: 5 x 6 (as 320 x 200 enlarged)"},
     };
     for (const auto& c : cases) {
         temp_dir dir;
@@ -294,6 +349,11 @@ TEST(ImageInput, WithTheSamplingOptionsAScreenshotIsTheScreen) {
         args.push_back(dir / "shot.png");
         args.push_back(dir / "out.rle");
         outcome o = rleconv(args);
+        if (c.expected.rfind(opening_sequence, 0) != 0) {
+            EXPECT_EQ(o.status, 1) << c.what;
+            EXPECT_NE(o.err.find(c.expected), std::string::npos) << c.what << ": " << o.err;
+            continue;
+        }
         ASSERT_EQ(o.status, 0) << c.what << ": " << o.err;
         EXPECT_TRUE(read_file(dir / "out.rle") == c.expected) << c.what;
     }
@@ -341,6 +401,29 @@ picture floyd_steinberg_of(int (*level)(int, int)) {
     return diffused(level, {{0, 1, 7 / 16.0}, {1, -1, 3 / 16.0}, {1, 0, 5 / 16.0}, {1, 1, 1 / 16.0}});
 }
 
+picture atkinson_of(int (*level)(int, int)) {
+    const double eighth = 1 / 8.0;
+    return diffused(
+        level,
+        {{0, 1, eighth}, {0, 2, eighth}, {1, -1, eighth}, {1, 0, eighth}, {1, 1, eighth}, {2, 0, eighth}});
+}
+
+// The Bayer matrix grown from 1 x 1 by its rule, M(2n) = 4 M(n) + the 2 x 2 matrix (0 2 / 3 1),
+// and a pixel set where its level is above the threshold of its place, (m + 1/2) / 64 of the way.
+picture ordered_of(int (*level)(int, int)) {
+    std::vector<std::vector<int>> matrix{{0}};
+    const int quarter[2][2] = {{0, 2}, {3, 1}};
+    while (matrix.size() < 8) {
+        const size_t n = matrix.size();
+        std::vector<std::vector<int>> grown(2 * n, std::vector<int>(2 * n));
+        for (size_t i = 0; i < 2 * n; ++i)
+            for (size_t j = 0; j < 2 * n; ++j) grown[i][j] = 4 * matrix[i % n][j % n] + quarter[i / n][j / n];
+        matrix = grown;
+    }
+    return picture_where(
+        256, 192, [&](int r, int c) { return level(r, c) * 128 > (2 * matrix[r % 8][c % 8] + 1) * 255; });
+}
+
 }  // namespace
 
 TEST(ImageInput, EachDitheringIsItsReferenceComputedApart) {
@@ -353,6 +436,9 @@ TEST(ImageInput, EachDitheringIsItsReferenceComputedApart) {
         picture (*reference)(int (*)(int, int));
     } ditherings[] = {
         {"--dither", floyd_steinberg_of},
+        {"--dither=floyd-steinberg", floyd_steinberg_of},
+        {"--dither=atkinson", atkinson_of},
+        {"--dither=ordered", ordered_of},
     };
     for (const auto& image : images)
         for (const auto& d : ditherings)

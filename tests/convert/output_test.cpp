@@ -180,8 +180,10 @@ TEST(Output, AScreenFileThatCgaScreenNamesIsLeftAlone) {
     setenv("CGA_SCREEN", (dir / "screen").c_str(), 1);
     outcome to_image = rleconv({dir / "in.rle", dir / "out.png"});
     outcome to_stream = rleconv({dir / "out.png", dir / "out.rle"});
-    if (before) setenv("CGA_SCREEN", saved.c_str(), 1);
-    else unsetenv("CGA_SCREEN");
+    if (before)
+        setenv("CGA_SCREEN", saved.c_str(), 1);
+    else
+        unsetenv("CGA_SCREEN");
     EXPECT_EQ(to_image.status, 0) << to_image.err;
     EXPECT_EQ(to_stream.status, 0) << to_stream.err;
     EXPECT_TRUE(same_bytes(converted_output(), read_file(dir / "out.rle")));
@@ -272,13 +274,14 @@ pixel_density density_of(const std::string& path) {
 
 TEST(Output, APngSaysThePixelsShape) {
     // Mode 5's pixels are 5 wide to 6 high on the 4:3 screen: 6 pixels a unit across to 5 down.
-    const pixel_density screen{6, 5, true};
+    const pixel_density screen{6, 5, true}, square{};
     struct {
         std::vector<std::string> options;
         pixel_density density;
     } cases[] = {
         {{}, screen},
         {{"--frame"}, screen},
+        {{"--square"}, square},
     };
     for (const auto& c : cases) {
         temp_dir dir;

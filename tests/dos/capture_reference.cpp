@@ -1,7 +1,7 @@
 // capture_reference MODE SCREEN [OPTION...] FILE: the picture stream that RLEGRAB.COM should
-// write when the nested shell draws test screen SCREEN in video mode MODE and asks for a
-// capture, made on the host: the same drawing on the model of the adapter, the same command
-// line into the sampling settings, the same capture routine. Prints the rows that the capture
+// write when the nested shell draws test screen SCREEN in video mode MODE (hexadecimal) and asks
+// for a capture, made on the host: the same drawing on the model of the adapter, the same
+// command line into the sampling settings, the same capture routine. Prints the rows that the capture
 // kept (192 when it was not cut) and the read-pixel calls that reached the adapter.
 #include <stdio.h>
 #include <stdlib.h>
@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     cga_use_process_memory();
-    if (!draw_test_screen(int16_t(atoi(argv[1])), int16_t(atoi(argv[2])))) {
+    if (!draw_test_screen(int16_t(strtol(argv[1], nullptr, 16)), int16_t(atoi(argv[2])))) {
         fprintf(stderr, "capture_reference: no screen %s in mode %s\n", argv[2], argv[1]);
         return 2;
     }

@@ -26,6 +26,7 @@ DOS build, build/dos/) and in its fixtures/ folder.
 
 import os
 import re
+import wave
 import resource
 import shutil
 import signal
@@ -145,6 +146,40 @@ class Picture:
 
     def pixel(self, x, y):
         return self.rows[y][x]
+
+
+class Sound:
+    """A recording of DOSBox's sound: rate samples a second, the left channel of 16-bit ones."""
+
+    def __init__(self, rate, channels, frames):
+        self.rate = rate
+        samples = struct.unpack(f"<{len(frames) // 2}h", frames)
+        self.samples = samples[::channels]
+
+    def tones(self, window=0.01):
+        """The tones in the sound, as (start, length, hertz) in seconds and hertz: runs of windows
+        of that many seconds in which the wave crosses its own mean often (a speaker that is
+        switched off only falls slowly to rest, which crosses it once)."""
+        size = max(1, int(self.rate * window))
+        found = []
+        run = None
+        for start in range(0, len(self.samples) - size + 1, size):
+            part = self.samples[start:start + size]
+            mean = sum(part) / size
+            crossings = sum(1 for a, b in zip(part, part[1:]) if (a - mean) * (b - mean) < 0)
+            loud = max(part) - min(part) > 1000
+            if loud and crossings >= 3:
+                if run is None:
+                    run = [start, 0, 0]
+                run[1] += size
+                run[2] += crossings
+            elif run is not None:
+                found.append(run)
+                run = None
+        if run is not None:
+            found.append(run)
+        return [(start / self.rate, length / self.rate, crossings / 2 / (length / self.rate))
+                for start, length, crossings in found]
 
 
 class Step:
@@ -430,6 +465,32 @@ class Session:
     def type(self, text):
         """Types text on the keyboard."""
         self._xdotool("type", "--delay", "50", text)
+
+    def start_recording(self):
+        """Starts DOSBox's recording of its sound (a session with display=True and sound=True)."""
+        self._recordings_made = {path.name for path in self._captures.glob("*.wav")}
+        self.press("ctrl+F6")
+
+    def stop_recording(self):
+        """Stops the recording; returns the sound as a Sound."""
+        self.press("ctrl+F6")
+        while True:
+            for path in sorted(self._captures.glob("*.wav")):
+                if path.name in self._recordings_made:
+                    continue
+                try:
+                    with wave.open(str(path), "rb") as recording:
+                        frames = recording.readframes(recording.getnframes())
+                        if recording.getnframes() == 0 or len(frames) < recording.getnframes() * 4:
+                            continue  # still being written
+                        self._recordings_made.add(path.name)
+                        return Sound(recording.getframerate(), recording.getnchannels(), frames)
+                except (EOFError, wave.Error):
+                    continue
+            if self._dosbox.poll() is not None:
+                raise DosError(f"DOSBox ended before the recording{self._log_tail()}")
+            self._remaining()
+            time.sleep(0.05)
 
     def screenshot(self):
         """The emulated screen as a Picture (320 x 200 in modes 4 and 5), through Ctrl+F5."""

@@ -1,6 +1,6 @@
 """RLEGRAB.COM in DOSBox. COMSPEC names the NESTED fixture, which checks the command tail it gets,
 draws test screens and raises the print-screen interrupt; RUNNER starts RLEGRAB.COM and looks at
-interrupt vectors 5 and 9 before and after. The files must be byte for byte what the host's
+interrupt vectors 5, 9 and 10h before and after. The files must be byte for byte what the host's
 capture of the same screens gives (capture_reference). The print-screen key itself is tested in
 test_print_screen_key.py.
 
@@ -12,6 +12,7 @@ import os
 import re
 import subprocess
 import tempfile
+import time
 import unittest
 from pathlib import Path
 
@@ -20,7 +21,7 @@ import dosbox
 NESTED = "C:\\NESTED.COM"
 WRITTEN = "Writing file now....end rle generation\r\n"
 EMPTY_PICTURE = b"\x1bGH\n\x1bGN"
-KEPT = "runner: status {}, vectors 5 and 9 kept, int 5 returned\r\n"
+KEPT = "runner: status {}, vectors 5, 9 and 10h kept, int 5 returned\r\n"
 # The most conventional memory that RLEGRAB.COM may hold while its nested shell runs, when it has
 # moved into upper memory: bytes.
 UPPER_MEMORY_RESIDENT = 8192
@@ -32,7 +33,7 @@ def host_capture(mode, screen, options=()):
     read-pixel calls that reached the adapter."""
     with tempfile.TemporaryDirectory() as folder:
         path = Path(folder) / "reference.rle"
-        done = subprocess.run([os.environ["CAPTURE_REFERENCE"], str(mode), str(screen), *options, str(path)],
+        done = subprocess.run([os.environ["CAPTURE_REFERENCE"], f"{mode:x}", str(screen), *options, str(path)],
                               check=True, capture_output=True, timeout=60)
         rows, reads = done.stdout.split()
         return path.read_bytes(), int(rows), int(reads)
@@ -231,6 +232,37 @@ class Captures(unittest.TestCase):
               f"main stack {deepest[1]} of {main_high - main_low} bytes")
 
 
+class Interrupts(unittest.TestCase):
+    """The capture runs with interrupts enabled, so the BIOS clock keeps time through it; a
+    request that comes inside a video BIOS call waits for the call's return. Under
+    cputype=pentium_slow with fixed cycles the time-stamp counter counts emulated instructions,
+    CYCLES of them a millisecond."""
+
+    CYCLES = 3000
+    TICKS_A_SECOND = 1193182 / 65536
+
+    def test_the_clock_keeps_time_and_no_capture_runs_inside_a_video_call(self):
+        cases = [
+            # What NESTED does: fifty captures, timed; a request that comes inside a video BIOS
+            # call (RUNNER /V raises it there), captured once the call has returned.
+            Case(["P0.RLE"], "4.1 T"),
+            Case(["P1.RLE"], "4.1 V", runner=["/V"]),
+        ]
+        result, seen = run_cases(cases, ["PX.RLE"], {"COMSPEC": NESTED, "ACTIONS": "", "LOG": "NX.TXT"},
+                                 cycles=f"fixed {self.CYCLES}", cputype="pentium_slow")
+        (timed_output, timed_log), (video_output, video_log) = seen
+        self.assertEqual(timed_output, WRITTEN + KEPT.format(0))
+        ticks, instructions = map(int, re.search(r"timed (\d+) ticks (\d+) instructions", timed_log).groups())
+        expected = instructions / (self.CYCLES * 1000) * self.TICKS_A_SECOND
+        print(f"\n{ticks} ticks, {expected:.1f} expected from {instructions} instructions")
+        self.assertGreater(expected, 20, "the captures took too short a time to tell")
+        self.assertLessEqual(abs(ticks - expected), 2, f"{ticks} ticks in {instructions} instructions")
+        self.assertEqual(video_output, WRITTEN + KEPT.format(0) +
+                         "runner: 0 read-pixel calls inside the video call\r\n")
+        self.assertIn("video call returned", video_log)
+        self.assertEqual(result.files["P1.RLE"], reference(4, 1)[0])
+
+
 class OffTheRaster(unittest.TestCase):
     """Windows that leave the raster of the mode, over screens drawn to its edges: the BIOS is
     asked only for positions on the raster, and the file is the host's capture of the same
@@ -272,8 +304,55 @@ class OffTheRaster(unittest.TestCase):
                     self.assertLess(column, {4: 320, 5: 320, 6: 640}[mode], "the highest column asked of the BIOS")
 
 
+class EveryGraphicsMode(unittest.TestCase):
+    """Captures in the EGA, VGA and MCGA modes on DOSBox's default machine, a VGA card: each file
+    is the host's capture of the same drawing on its model of the adapter, for windows on the
+    raster, partly off it, and on the rows past 199 of the 350- and 480-row modes; the BIOS is
+    asked only for positions on the mode's raster. A press in a text mode after a capture keeps
+    that capture."""
+
+    # mode, options
+    RASTERS = {0x0D: (320, 200), 0x0E: (640, 200), 0x0F: (640, 350), 0x10: (640, 350), 0x11: (640, 480),
+               0x12: (640, 480), 0x13: (320, 200)}
+    CASES = [
+        (0x0D, []), (0x0D, ["-x", "200"]),
+        (0x0E, ["-h"]), (0x0E, ["-h", "-y", "100"]),
+        (0x0F, ["-hw", "-y", "200"]),
+        (0x10, ["-h", "-y", "158"]), (0x10, ["-hb", "-x", "100", "-y", "250"]),
+        (0x11, ["-h", "-y", "288"]),
+        (0x12, ["-h", "-y", "288"]), (0x12, ["-y", "400"]), (0x12, []),
+        (0x13, []), (0x13, ["-x", "-10", "-y", "-3"]),
+    ]
+
+    def test_files_match_the_host_in_every_mode(self):
+        runs = [Case([*options, f"M{index}.RLE"], f"{mode:X}.1 W") for index, (mode, options) in enumerate(self.CASES)]
+        # A press in a text mode (one of characters, one blank) after a capture: the capture stays.
+        kept = [(Case(["K0.RLE"], "12.1 P 3.1 P"), reference(0x12, 1)[0]),
+                (Case(["K1.RLE"], "4.1 P 2.0 P"), reference(4, 1)[0])]
+        result, seen = run_cases(runs + [case for case, _ in kept], ["KX.RLE"],
+                                 {"COMSPEC": NESTED, "ACTIONS": "3.0 P", "LOG": "NX.TXT"}, machine="svga_s3")
+        for index, ((mode, options), (output, log)) in enumerate(zip(self.CASES, seen)):
+            with self.subTest(mode=f"{mode:X}h", options=options):
+                picture, _, host_reads = host_capture(mode, 1, options)
+                self.assertEqual(output, WRITTEN + KEPT.format(0))
+                self.assertEqual(result.files[f"M{index}.RLE"], picture)
+                reads, row, column = (int(figure) for figure in
+                                      re.search(r"read pixel (\d+), highest row (\d+), column (\d+)", log).groups())
+                self.assertEqual(reads, host_reads, "read-pixel calls that reached the BIOS, against the host's")
+                columns, rows = self.RASTERS[mode]
+                self.assertLess(row, rows)
+                self.assertLess(column, columns)
+        self.assertNotEqual(host_capture(0x0D, 1)[0], host_capture(0x13, 1)[0], "bit 7 combines in 0Dh, not in 13h")
+        for (case, picture), (output, _) in zip(kept, seen[len(runs):]):
+            with self.subTest(actions=case.actions):
+                self.assertEqual(output, WRITTEN + KEPT.format(0))
+                self.assertEqual(result.files[case.args[-1]], picture)
+        # A text-mode press before any capture: the empty picture.
+        self.assertEqual(result.files["KX.RLE"], EMPTY_PICTURE)
+
+
 class Ends(unittest.TestCase):
-    """Every other way RLEGRAB.COM ends, with interrupt vectors 5 and 9 as they were after each,
+    """Every other way RLEGRAB.COM ends, with interrupt vectors 5, 9 and 10h as they were after each,
     and an existing file as it was after each that wrote no picture."""
 
     def test_failures_and_aborts_leave_the_vector_and_the_file_as_they_were(self):
@@ -555,6 +634,45 @@ class UserAtTheKeyboard(unittest.TestCase):
         self.assertTrue(session.result.stdout.endswith(WRITTEN.encode()), session.result.stdout)
         self.assertEqual(session.result.files["PIC.RLE"], reference(4, 1)[0])
         self.assertNotIn("DECOY.TXT", session.result.files)
+
+
+
+class Heard(unittest.TestCase):
+    """What a press sounds like, from DOSBox's own recording of its PC speaker: a capture is one
+    short high tone, a press in a text mode (which keeps the capture before it) two low ones, and
+    no press is silence. NESTED waits for a key between its actions, so that each recording holds
+    one of them."""
+
+    def test_a_capture_beeps_once_high_and_a_press_in_text_mode_twice_low(self):
+        with dosbox.Session("RLEGRAB", ["PIC.RLE"], stdin=None, display=True, sound=True, machine="svga_s3",
+                            files=programs(), env={"COMSPEC": NESTED, "ACTIONS": "4.1 KEY P KEY 3.0 P KEY"},
+                            timeout=120) as session:
+            session.wait_for_file("READY0.TXT")
+            session.screenshot()  # the window takes keys from now on
+
+            def recorded(ready):
+                session.start_recording()
+                time.sleep(0.3)
+                if ready:
+                    session.press("space")
+                    session.wait_for_file(ready)
+                time.sleep(0.8)
+                return session.stop_recording().tones()
+
+            capture, text_mode, no_press = recorded("READY1.TXT"), recorded("READY2.TXT"), recorded(None)
+            session.press("space")
+        self.assertEqual(session.result.status, 0)
+        self.assertEqual(session.result.files["PIC.RLE"], reference(4, 1)[0], "the text-mode press kept it")
+        self.assertEqual(len(capture), 1, capture)
+        (_, length, hertz), = capture
+        self.assertLess(length, 0.15)
+        self.assertTrue(700 < hertz < 1700, capture)
+        self.assertEqual(len(text_mode), 2, text_mode)
+        for _, length, hertz in text_mode:
+            self.assertTrue(200 < hertz < 450, text_mode)
+            self.assertTrue(0.05 < length < 0.2, text_mode)
+        self.assertGreater(text_mode[1][0] - (text_mode[0][0] + text_mode[0][1]), 0.04, "a pause between")
+        self.assertEqual(no_press, [])
 
 
 if __name__ == "__main__":

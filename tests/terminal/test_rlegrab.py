@@ -1,5 +1,6 @@
 """rlegrab in a real terminal: the nested shell on a pseudo-terminal, the print-screen key typed
-while rleshow shows a picture in it and acknowledged by the bell, the user's own shell on a
+while rleshow shows a picture in it and acknowledged by the bell (twice for a press in text mode,
+which keeps the capture before it), the user's own shell on a
 screen of rlegrab's own when neither COMSPEC nor CGA_SCREEN is set, the window size passed on,
 and the terminal's mode given back on every end."""
 
@@ -68,6 +69,25 @@ class Rlegrab(unittest.TestCase):
 
             self.capture_the_test_card(t, key_and_bell)
             self.assertEqual(list((t.folder / "tmp").iterdir()), [])
+
+    def test_a_press_in_text_mode_rings_the_bell_twice_and_keeps_the_capture_before_it(self):
+        with terminal() as t:
+            t.type_line(START)
+            t.wait_for(lambda s: last_line(s) == NESTED_PROMPT, "the nested shell")
+            bytes_seen = t.folder / "bytes"
+
+            def capture_then_text_mode(t):
+                t.press("C-\\")
+                t.press("Enter")  # rleshow ends in text mode
+                t.wait_for(lambda s: not s.alternate and last_line(s) == NESTED_PROMPT, "the nested shell again")
+                t.record_output(bytes_seen)
+                t.press("C-\\")
+                wait_until(lambda: bytes_seen.read_bytes() if bytes_seen.exists() else b"",
+                           lambda written: written.count(b"\a") == 2, lambda written: f"bells: {written!r}")
+                time.sleep(0.3)
+                self.assertEqual(bytes_seen.read_bytes(), b"\a\a")
+
+            self.capture_the_test_card(t, capture_then_text_mode)
 
     def capture_the_test_card(self, t, key):
         """In the nested shell: rleshow shows the test card, key(t) at its prompt, Return, and

@@ -12,6 +12,7 @@ processes that this module started are ended, by their process id.
     with dosbox.Session("VIDEO", ["show", "5"], stdin=None, display=True) as session:
         session.wait_for_file("DRAWN0.TXT")
         picture = session.screenshot()          # picture.pixel(x, y) -> (r, g, b)
+        picture = session.settled_screenshot()  # the same, once two in a row agree
         session.press("Return")
     session.result.status
 
@@ -517,6 +518,25 @@ class Session:
                 self.press("ctrl+F5")
                 pressed = time.monotonic()
             time.sleep(0.05)
+
+
+    def settled_screenshot(self, accept=lambda picture: True, seconds=60):
+        """A screenshot of a screen at rest that accept(picture) takes: the first that repeats
+        the one before it pixel for pixel. A single screenshot cannot be trusted for pixels:
+        DOSBox saves a frame that it drew partly before the request, and now and then, after a
+        mode change, one with a few lines of an earlier frame (memory of the text mode drawn as
+        graphics). accept sees only a repeated screenshot, so the colours that it finds are the
+        screen's own. Past the seconds, DosError."""
+        limit = time.monotonic() + seconds
+        earlier = None
+        while True:
+            picture = self.screenshot()
+            if earlier is not None and picture.rows == earlier.rows and accept(picture):
+                return picture
+            if time.monotonic() > limit:
+                raise DosError(f"{self._what()}: no screenshot at rest that the test takes within "
+                               f"{seconds} s{self._log_tail()}")
+            earlier = picture
 
 
 def run(program, args=(), **options):

@@ -7,7 +7,6 @@ and the prompt."""
 import os
 import re
 import struct
-import time
 import unittest
 import zipfile
 from pathlib import Path
@@ -92,11 +91,7 @@ class Disk(unittest.TestCase):
         step = dosbox.Step("A:\\RLESHOW.COM", ["A:\\TESTCARD.RLE"], stdin=None, stdout=False)
         with dosbox.Session([step], disks={"a": DISK.read_bytes()}, display=True,
                             timeout=120) as session:
-            deadline = time.monotonic() + 30
-            while not prompt_shown(picture := session.screenshot()):
-                if time.monotonic() > deadline:
-                    self.fail("no prompt on the screen")
-                time.sleep(0.1)
+            picture = session.settled_screenshot(prompt_shown)
             session.press("Return")
         self.assertEqual(session.result.status, 0)
         # The prompt's cells are the screenshot's own; every other pixel is the host's frame.

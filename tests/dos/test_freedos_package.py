@@ -8,7 +8,6 @@ import email.utils
 import io
 import os
 import re
-import time
 import unittest
 import zipfile
 from pathlib import Path
@@ -118,11 +117,7 @@ class FreeDosPackage(unittest.TestCase):
         step = dosbox.Step("C:\\BIN\\RLESHOW.COM", ["C:\\DOC\\RLEGRAB\\TESTCARD.RLE"], stdin=None,
                            stdout=False)
         with dosbox.Session([step], files=package_files(), display=True, timeout=120) as session:
-            deadline = time.monotonic() + 30
-            while not prompt_shown(picture := session.screenshot()):
-                if time.monotonic() > deadline:
-                    self.fail("no prompt on the screen")
-                time.sleep(0.1)
+            picture = session.settled_screenshot(prompt_shown)
             session.press("Return")
         self.assertEqual(session.result.status, 0)
         wrong = differences(picture, host_frame(testcard), picture)

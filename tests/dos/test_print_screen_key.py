@@ -1,23 +1,26 @@
 """The print-screen key in DOSBox, pressed as a user presses it: xdotool types into a DOSBox
 window under Xvfb. RLEGRAB.COM runs with DOSBox's own COMMAND.COM as the nested shell, under
 RUNNER, which looks at interrupt vectors 5, 9 and 10h before and after; at its prompt the test types
-KEYLOG, a program that shows test screens and waits for keys, logging each key it gets and the
-read-pixel calls that came while it waited (one capture of a screen always makes the same
-number, which KEYLOG's own interrupt 5 shows).
+the name of a batch file that runs KEYLOG, a program that shows test screens and waits for keys,
+logging each key it gets and the read-pixel calls that came while it waited (one capture of a
+screen always makes the same number, which KEYLOG's own interrupt 5 shows).
+
+Nothing waits on the clock. A key typed before a program reads waits in the BIOS's keyboard
+buffer, which holds 15: so the test types a short name, never a long command, before the shell
+is known to read. A capture holds up the program that it interrupted, and a print-screen press
+during it is dropped: so a second press comes only once KEYLOG has taken the key after the first
+and made the sign of its next wait.
 
 DOSBox's keyboard BIOS never raises interrupt 5: Shift + keypad * only queues a '*'. RUNNER's
 option /B lays a stand-in for a real PC BIOS below RLEGRAB.COM, which raises interrupt 5 on
 that key itself and queues nothing. Either way one press must give one capture."""
 
 import re
-import time
 import unittest
 
 import dosbox
 from test_rlegrab import KEPT, WRITTEN, reference
 
-# Long enough for a capture and its signal, during which a second press would be dropped.
-GIVEN_SIGNAL = 1.0
 PRINT_SCREEN = "shift+KP_Multiply"  # scan codes 2Ah 37h: Shift+PrtSc of the PC/XT keyboard
 # BIOS key codes, the scan code and the character
 KEYS = {"x": 0x2D78, "b": 0x3062, "shift+a": 0x1E41, "KP_Multiply": 0x372A, "Return": 0x1C0D,
@@ -42,23 +45,19 @@ def read_log(text):
 class PrintScreenKey(unittest.TestCase):
     def run_with_the_keyboard(self, runner_options, keylog_words, presses, rlegrab_args=("PIC.RLE",)):
         """RLEGRAB with rlegrab_args under RUNNER with the given options; at the nested shell's
-        prompt, KEYLOG IN with the words; presses[n] are the keys pressed while KEYLOG waits for
-        the n-th time (from 0), a number among them a pause of that many seconds. Then EXIT, and
-        once RLEGRAB.COM has ended, "z" to a second KEYLOG. Returns the session, KEYLOG's two
-        logs and RUNNER's output."""
+        prompt, KEYLOG IN with the words (from the batch file K.BAT); presses[n] are the keys
+        pressed while KEYLOG waits for the n-th time (from 0). Then EXIT, and once RLEGRAB.COM
+        has ended, "z" to a second KEYLOG. Returns RUNNER's result and KEYLOG's two logs."""
         steps = [dosbox.Step("RUNNER", [*runner_options, "RLEGRAB.COM", *rlegrab_args], stdin=None),
                  dosbox.Step("KEYLOG", ["AFTER", "K"], stdin=None)]
-        with dosbox.Session(steps, display=True, files=programs(), timeout=120) as session:
+        files = {**programs(), "K.BAT": f"KEYLOG IN {keylog_words}\r\n".encode()}
+        with dosbox.Session(steps, display=True, files=files, timeout=120) as session:
             session.screenshot()  # the window takes keys from now on
-            session.type("KEYLOG IN " + keylog_words)
+            session.type("k")
             session.press("Return")
             for wait, keys in enumerate(presses, start=1):
                 session.wait_for_file(f"IN{wait}.TXT")
-                for key in keys:
-                    if isinstance(key, str):
-                        session.press(key)
-                    else:
-                        time.sleep(key)
+                session.press(*keys)
             session.type("exit")  # waits in the keyboard buffer until KEYLOG has ended
             session.press("Return")
             session.wait_for_step(0)
@@ -101,9 +100,10 @@ class PrintScreenKey(unittest.TestCase):
 
     def test_one_capture_a_press_where_the_bios_raises_the_interrupt_itself(self):
         result, log, after = self.run_with_the_keyboard(
-            ["/B"], "6.1 I K K", [[PRINT_SCREEN, "x"], [PRINT_SCREEN, GIVEN_SIGNAL, PRINT_SCREEN, "Return"]])
+            ["/B"], "6.1 I K K K", [[PRINT_SCREEN, "x"], [PRINT_SCREEN, "b"], [PRINT_SCREEN, "Return"]])
         reads = log[0][1]
-        self.assertEqual(log, [("int 5", reads), (KEYS["x"], reads), (KEYS["Return"], 2 * reads)])
+        self.assertEqual(log, [("int 5", reads), (KEYS["x"], reads), (KEYS["b"], reads),
+                               (KEYS["Return"], reads)])
         self.assertEqual(result.files["PIC.RLE"], reference(6, 1)[0])
         self.assertTrue(result.stdout.endswith(
             (WRITTEN + KEPT.format(0) + "runner: the BIOS raised int 5 3 times\r\n").encode()),

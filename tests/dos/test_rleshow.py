@@ -200,14 +200,10 @@ class Screen(unittest.TestCase):
         reference = None
         with dosbox.Session(steps, files=files, display=True, timeout=240) as session:
             for index, name in enumerate(names):
-                deadline = time.monotonic() + 30
-                while True:
-                    picture = session.screenshot()
-                    if prompt_shown(picture, reference):
-                        break
-                    if time.monotonic() > deadline:
-                        self.fail(f"{name}: no prompt on the screen")
-                    time.sleep(0.1)
+                try:
+                    picture = session.settled_screenshot(lambda shot: prompt_shown(shot, reference))
+                except dosbox.DosError as error:
+                    self.fail(f"{name}: no prompt on the screen: {error}")
                 shots[name] = picture
                 reference = reference or picture
                 if index % 2:
@@ -312,10 +308,7 @@ class BreakKeys(unittest.TestCase):
                  dosbox.Step("KEYLOG", ["AHEAD", "K"], stdin=None),
                  dosbox.Step("RLESHOW", ["EX.RLE"], stdin=None, stdout=False), dosbox.Step("VMODE")]
         with dosbox.Session(steps, files=files, display=True, timeout=120) as session:
-            deadline = time.monotonic() + 30
-            while not prompt_shown(session.screenshot()):
-                self.assertLess(time.monotonic(), deadline, "no prompt on the screen")
-                time.sleep(0.1)
+            session.settled_screenshot(prompt_shown)
             session.press("ctrl+c")
             session.wait_for_step(1)
             # Typed ahead, as while the picture is drawn: it waits in the keyboard buffer.

@@ -41,18 +41,11 @@ def rleconv(options, screenshot):
         return out.read_bytes()
 
 
-def settled_screenshot(session, size, before):
-    """A screenshot of what the program has drawn: DOSBox shows a drawing from its next frame
-    on, so a screenshot right after may still show the screen before. One counts when two in a
-    row agree, at the size of the mode, and differ from the screen before (a Picture or None)."""
-    earlier = None
-    for _ in range(20):
-        picture = session.screenshot()
-        if ((picture.width, picture.height) == size and earlier is not None and picture.rows == earlier.rows
-                and (before is None or picture.rows != before.rows)):
-            return picture
-        earlier = picture
-    raise AssertionError(f"no two screenshots in a row agreed at {size[0]} x {size[1]}")
+def drawn_screenshot(session, size, before):
+    """A screenshot of what the program has drawn: one at rest, at the size of the mode, that
+    differs from the screen before (a Picture or None)."""
+    return session.settled_screenshot(lambda picture: (picture.width, picture.height) == size
+                                      and (before is None or picture.rows != before.rows))
 
 
 class Screenshots(unittest.TestCase):
@@ -69,8 +62,8 @@ class Screenshots(unittest.TestCase):
                             display=True, timeout=240) as session:
             for index, screen in enumerate(screens):
                 session.wait_for_file(f"SHOWN{index}.TXT")
-                shots[screen] = settled_screenshot(session, SIZES[screen[0]],
-                                                   shots[screens[index - 1]] if index else None)
+                shots[screen] = drawn_screenshot(session, SIZES[screen[0]],
+                                                 shots[screens[index - 1]] if index else None)
                 session.press("Return")
         self.assertEqual(session.result.status, 0)
         for index, (screen, grab_options, conv_options) in enumerate(CASES):

@@ -47,7 +47,8 @@ class Screen(unittest.TestCase):
                             timeout=120) as session:
             for index in range(len(order)):
                 session.wait_for_file(f"DRAWN{index}.TXT")
-                pictures.append(session.screenshot())
+                before = pictures[-1].rows if pictures else None
+                pictures.append(session.settled_screenshot(lambda picture: picture.rows != before))
                 session.press("Return")  # a line from the keyboard: on to the next mode
         self.assertEqual(session.result.status, 0)
 

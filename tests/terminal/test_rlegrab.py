@@ -118,7 +118,9 @@ class Rlegrab(unittest.TestCase):
         cases = [
             ("SIGTERM", "kill -TERM $PPID", 128 + signal.SIGTERM, None),
             ("SIGHUP", "kill -HUP $PPID", 128 + signal.SIGHUP, None),
-            # The capture meets the screen file cut short.
+            # The capture meets the screen file cut short. rlegrab ends at once, and the nested
+            # terminal's echo of the command's line end may not have come through it yet: the
+            # line is rlegrab's last output, and may follow the command on its line.
             ("its screen file cut short", ": > screen; kill -USR1 $PPID", 2, cut_short),
         ]
         for name, command, status, said in cases:
@@ -126,7 +128,8 @@ class Rlegrab(unittest.TestCase):
                 t.type_line(START)
                 t.wait_for(lambda s: last_line(s) == NESTED_PROMPT, "the nested shell")
                 t.type_line(command)
-                t.wait_for(lambda s: last_line(s) == tmux.PROMPT.rstrip() and (not said or said in s.lines),
+                t.wait_for(lambda s: last_line(s) == tmux.PROMPT.rstrip()
+                           and (not said or any(line.endswith(said) for line in s.lines)),
                            "the shell after rlegrab")
                 self.assertEqual(t.run("echo status $?"), f"status {status}")
                 self.assertEqual(t.run(MODE_KEPT), "mode kept")

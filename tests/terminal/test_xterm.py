@@ -126,6 +126,23 @@ class Xterm:
                           lambda shot: f"no {what} within {WAIT_SECONDS} s; the window's colours:"
                                        f" {shot.colours().most_common(8)}", interval=0.1)
 
+    def wait_for_drawn(self, condition, what):
+        """The first screenshot that meets the condition and repeats the one before it pixel for
+        pixel: xterm draws a picture as its bytes come, so a single screenshot may hold part of
+        it."""
+        shots = [None]
+
+        def look():
+            shots.append(self.screenshot())
+            return shots[-2], shots[-1]
+
+        def drawn(pair):
+            earlier, shot = pair
+            return earlier is not None and earlier.pixels == shot.pixels and condition(shot)
+
+        return wait_until(look, drawn, lambda pair: f"no {what} at rest within {WAIT_SECONDS} s;"
+                          f" the window's colours: {pair[1].colours().most_common(8)}", interval=0.1)[1]
+
     def wait_for_file(self, name):
         path = self.folder / name
         return wait_until(lambda: path.read_text() if path.exists() else "", lambda text: text.endswith("\n"),
@@ -151,7 +168,7 @@ class RleshowInXterm(unittest.TestCase):
         for name, arguments, environment in cases:
             with self.subTest(name), Xterm(arguments, environment) as xterm:
                 xterm.type_line("$RLESHOW testcard.rle")
-                shot = xterm.wait_for(showing, "picture")
+                shot = xterm.wait_for_drawn(showing, "picture")
                 # Only the picture's black and white, and the terminal's own two colours (the
                 # prompt below it): no colour between them.
                 self.assertLessEqual(set(shot.colours()), {BLACK, WHITE, BACKGROUND, FOREGROUND},

@@ -3,7 +3,8 @@ time limit, and on failure say what was seen last."""
 
 import time
 
-WAIT_SECONDS = 15
+# Long enough that only a program that hangs reaches it, however loaded the machine.
+WAIT_SECONDS = 60
 
 
 def wait_until(look, done, failure, seconds=WAIT_SECONDS, interval=0.05):

@@ -85,11 +85,13 @@ def free_paragraphs(result, log):
     return int(re.search(rb"free (\d+)", result.files[log]).group(1))
 
 
-def resident_size():
+def resident_size(umb=True):
+    """The conventional memory, in bytes, that RLEGRAB.COM holds while its nested shell runs, in a
+    DOS with upper memory blocks (DOSBox's default) or without."""
     files = {name + ".COM": dosbox.find_program(name) for name in ("RUNNER", "NESTED", "RLEGRAB")}
     result = dosbox.run("RUNNER", ["NESTED.COM", "/C", "command"], files=files, env={"LOG": "ALONE.TXT"},
                         before=["SET COMSPEC=C:\\NESTED.COM", "SET LOG=UNDER.TXT",
-                                "RUNNER RLEGRAB.COM PIC.RLE >GRAB.TXT"])
+                                "RUNNER RLEGRAB.COM PIC.RLE >GRAB.TXT"], umb=umb)
     return (free_paragraphs(result, "ALONE.TXT") - free_paragraphs(result, "UNDER.TXT")) * 16
 
 
@@ -135,8 +137,9 @@ def main():
     program = options.build / "dos" / "RLEGRAB.COM"
     kept = int(re.search(r"(0x[0-9a-f]+)\s+__paragraphs_kept = ", program.with_suffix(".map").read_text()).group(1), 16)
     print(f"RLEGRAB.COM: {program.stat().st_size} bytes; keeps {kept * 16} bytes for itself")
-    print(f"resident while the nested shell runs: {resident_size()} bytes (its block, its environment, "
-          "their arena headers)")
+    print(f"held below 640 KB while the nested shell runs: {resident_size(umb=True)} bytes with upper memory "
+          f"(its prefix and its environment, with their arena headers; the program in an upper memory block), "
+          f"{resident_size(umb=False)} bytes without (its block, its environment, their arena headers)")
     beep = beep_cycles(options.build, options.cycles)
     print(f"at cputype=pentium_slow, fixed {options.cycles} cycles: the beep after a capture {beep:.0f} cycles; "
           "emulated cycles of one capture by RLEGRAB.COM's own handler, less its beep, against as many bare "

@@ -128,8 +128,10 @@ long monotonic_ns() {
     return long(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
+// The same picture: the same mode, and the same memory of the CGA modes and store of the others.
 bool same_screen(const cga_state* a, const cga_state* b) {
-    return a->mode == b->mode && memcmp(a->memory, b->memory, sizeof a->memory) == 0;
+    return a->mode == b->mode && memcmp(a->memory, b->memory, sizeof a->memory) == 0 &&
+           memcmp(a->pixels, b->pixels, sizeof a->pixels) == 0;
 }
 
 bool size_differs_from_drawn(int columns, int rows, int cell_width, int cell_height) {

@@ -91,17 +91,22 @@ bool is_posix_shell(const char* path) {
 
 // While the nested shell runs, the terminal's interrupt and quit keys are meant for the
 // programs in it, not for the program that holds the captures; the child gets the dispositions
-// that the program had before. SIGTERM and SIGHUP, unless ignored, first give back what this
-// program has changed for the shell: the user's terminal and the shared screen's file.
+// that the program had before. Every other signal that ends a program by default (sent, or a
+// limit reached, or a reader gone), unless ignored, first gives back what this program has
+// changed for the shell: the user's terminal and the shared screen's file.
+constexpr int ending_signals[] = {SIGTERM, SIGHUP, SIGPIPE, SIGALRM, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
+constexpr int ending_count = int(sizeof ending_signals / sizeof ending_signals[0]);
 struct held_signals {
-    struct sigaction interrupt, quit, terminate, hangup;
+    struct sigaction interrupt, quit;
+    struct sigaction ending[ending_count];  // in the order of ending_signals
 };
 held_signals held;
 
 void end_during_shell(int signal_number) {
     give_terminal_back();
     remove_shared_screen();
-    sigaction(signal_number, signal_number == SIGTERM ? &held.terminate : &held.hangup, nullptr);
+    for (int i = 0; i < ending_count; ++i)
+        if (ending_signals[i] == signal_number) sigaction(signal_number, &held.ending[i], nullptr);
     sigset_t ending;
     sigemptyset(&ending);
     sigaddset(&ending, signal_number);
@@ -123,17 +128,16 @@ void hold_signals() {
     sigaction(SIGINT, &action, &held.interrupt);
     sigaction(SIGQUIT, &action, &held.quit);
     action.sa_handler = end_during_shell;
-    sigaction(SIGTERM, nullptr, &held.terminate);
-    if (held.terminate.sa_handler != SIG_IGN) sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, nullptr, &held.hangup);
-    if (held.hangup.sa_handler != SIG_IGN) sigaction(SIGHUP, &action, nullptr);
+    for (int i = 0; i < ending_count; ++i) {
+        sigaction(ending_signals[i], nullptr, &held.ending[i]);
+        if (held.ending[i].sa_handler != SIG_IGN) sigaction(ending_signals[i], &action, nullptr);
+    }
 }
 
 void give_back_signals() {
     sigaction(SIGINT, &held.interrupt, nullptr);
     sigaction(SIGQUIT, &held.quit, nullptr);
-    sigaction(SIGTERM, &held.terminate, nullptr);
-    sigaction(SIGHUP, &held.hangup, nullptr);
+    for (int i = 0; i < ending_count; ++i) sigaction(ending_signals[i], &held.ending[i], nullptr);
 }
 
 }  // namespace

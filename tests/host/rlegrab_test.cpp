@@ -388,7 +388,11 @@ TEST(Rlegrab, FilesThatTheUserMayNotWriteAreRefusedBeforeTheShell) {
 }
 
 TEST(Rlegrab, AnEndBySignalRemovesTheScreenOfItsOwn) {
-    for (const char* signal_name : {"TERM", "HUP"}) {
+    struct {
+        const char* signal_name;
+        int signal_number;
+    } cases[] = {{"TERM", SIGTERM}, {"HUP", SIGHUP}, {"ALRM", SIGALRM}, {"PIPE", SIGPIPE}, {"XCPU", SIGXCPU}};
+    for (auto [signal_name, signal_number] : cases) {
         temp_dir dir;
         write_script(dir / "shell",
                      shell_script(std::string("printf '%s\\n' \"$CGA_SCREEN\" > \"$RECORD\"\nkill -") +
@@ -396,7 +400,7 @@ TEST(Rlegrab, AnEndBySignalRemovesTheScreenOfItsOwn) {
         outcome result =
             run_rlegrab(dir, {"pic.rle"}, dir / "shell", "", "TMPDIR=" + quoted(dir.path()) + " CGA_SCREEN=");
         // The shell that ran rlegrab reports its end by the signal.
-        EXPECT_EQ(result.status, 128 + (signal_name[0] == 'T' ? SIGTERM : SIGHUP)) << signal_name;
+        EXPECT_EQ(result.status, 128 + signal_number) << signal_name;
         EXPECT_EQ(read_file(dir / "record").rfind(dir / "rlegrab-screen-", 0), 0u) << signal_name;
         EXPECT_EQ(left_in(dir), std::vector<std::string>{}) << signal_name;
     }

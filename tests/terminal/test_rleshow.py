@@ -9,6 +9,7 @@ import re
 import signal
 import struct
 import subprocess
+import tempfile
 import termios
 import time
 import unittest
@@ -20,6 +21,7 @@ import tmux
 
 RLESHOW = os.environ["RLESHOW"]
 RLECONV = os.environ["RLECONV"]
+CGA_DRAW = os.environ["CGA_DRAW"]
 TESTCARD = Path(os.environ["EXAMPLES"]) / "testcard.rle"
 PROMPT = "Press return: "
 BLACK, WHITE = (0, 0, 0), (255, 255, 255)
@@ -331,6 +333,26 @@ class CgaView(unittest.TestCase):
         # 100 x 38 cells, then 48 x 18 with the prompt again below.
         self.assertEqual(re.findall(rb"\x1b_Ga=T,[^;]*c=(\d+),r=(\d+)", written), [(b"100", b"38"), (b"48", b"18")])
         self.assertEqual(len(FRAME_DRAWN.findall(written)), 2)
+
+    def test_a_change_by_another_program_on_a_shared_screen_is_drawn_once_in_any_mode(self):
+        # Another program sets a mode and draws on rleshow's screen file: a VGA mode (its own store
+        # of pixels), its pixels, then a CGA mode.
+        steps = [["mode", "19"], ["checkerboard"], ["mode", "6"]]
+
+        def draw_elsewhere(controller, pid, wait_for):
+            for number, command in enumerate(steps, start=2):
+                subprocess.run([CGA_DRAW, *command], env={"CGA_SCREEN": str(screen)}, check=True)
+                wait_for(lambda written: len(PROTOCOLS["kitty"].findall(written)) >= number
+                         and written.endswith(b"\x1b8\x1b[?25h"))
+            time.sleep(0.3)  # and nothing more
+
+        with tempfile.TemporaryDirectory() as folder:
+            screen = Path(folder) / "screen"
+            environment = {"LANG": "C.UTF-8", "TERM": "xterm-kitty", "CGA_SCREEN": str(screen)}
+            written, status = raw_terminal.run([RLESHOW, str(TESTCARD)], environment, 100, 40,
+                                               at_prompt=draw_elsewhere)
+        self.assertEqual(status, 0)
+        self.assertEqual(len(PROTOCOLS["kitty"].findall(written)), 1 + len(steps))
 
     def test_none_shows_nothing_whatever_term_says(self):
         for terminal in self.TERMINALS:

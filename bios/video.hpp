@@ -123,6 +123,12 @@ inline void plot_pixel_on_raster(int16_t row, int16_t column, int16_t colour) {
     int86(video_interrupt, &regs);
 }
 
+// Function 0Ch for the pixels of a row from column up to end (at least one), all on the raster,
+// left to right, one call each, as plot_pixel_on_raster makes it. Provided by the platform, as
+// int86 is: on DOS a loop of interrupts with the registers kept from one call to the next, the
+// decoder's inner loop; on the host int86 for each pixel.
+void plot_pixels_on_raster(int16_t row, int16_t column, int16_t end, int16_t colour);
+
 // The same anywhere on the row: off the raster nothing is drawn and the BIOS is not called.
 inline void plot_pixel(pixel_row on, int16_t column, int16_t colour) {
     if (uint16_t(column) < on.columns) plot_pixel_on_raster(on.row, column, colour);

@@ -39,6 +39,22 @@ bool find_body(Source& source) {
     return true;
 }
 
+// The two bytes of the next pair, the second never read after a stop byte in the first place
+// (it is then the first again). A source that holds its bytes in memory may answer
+// pair_at_hand(): whether both lie there, and then take() gives them with no test each.
+template <typename Source>
+void next_pair(Source& source, int16_t& first, int16_t& second) {
+    if constexpr (requires { source.pair_at_hand(); }) {
+        if (source.pair_at_hand()) {
+            first = source.take();
+            second = source.take();
+            return;
+        }
+    }
+    first = int16_t(source.next());
+    second = is_stop(run_length(first)) ? first : int16_t(source.next());
+}
+
 // The pairs of the body after find_body, up to the stop byte and nothing after it, the end of
 // input or a row below the screen. The pixels follow pixel order, across row ends too.
 template <typename Source, typename Plot>
@@ -48,12 +64,12 @@ body_end decode_body(Source& source, Plot& plot) {
     int16_t row = 0;
     int16_t column = 0;
     for (;;) {
-        int16_t byte = int16_t(source.next());
-        int16_t background = run_length(byte);
-        if (is_stop(background)) return byte < 0 ? body_end::end_of_input : body_end::stop_byte;
-        byte = int16_t(source.next());
-        int16_t foreground = run_length(byte);
-        if (is_stop(foreground)) return byte < 0 ? body_end::end_of_input : body_end::stop_byte;
+        int16_t first, second;
+        next_pair(source, first, second);
+        int16_t background = run_length(first);
+        if (is_stop(background)) return first < 0 ? body_end::end_of_input : body_end::stop_byte;
+        int16_t foreground = run_length(second);
+        if (is_stop(foreground)) return second < 0 ? body_end::end_of_input : body_end::stop_byte;
 
         // No run is as long as a row: the column passes the end of at most one.
         column = int16_t(column + background);

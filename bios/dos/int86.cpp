@@ -41,3 +41,19 @@ void int86(int16_t interrupt, registers* regs) {
 
 // The BIOS records the mode it was last set to in its data area, and goes by that byte itself.
 unsigned current_video_mode() { return far_byte(bios_data_segment, bios_video_mode_at); }
+
+// The registers stay as the BIOS keeps them from one call to the next: CX the column, DX the
+// row, BX 0 (BH the page); only AX is set again, as AL may come back changed.
+void plot_pixels_on_raster(int16_t row, int16_t column, int16_t end, int16_t colour) {
+    uint16_t at = uint16_t(column);
+    asm volatile(
+        "1:\n\t"
+        "movw %3, %%ax\n\t"
+        "int $0x10\n\t"
+        "incw %%cx\n\t"
+        "cmpw %2, %%cx\n\t"
+        "jne 1b"
+        : "+c"(at)
+        : "d"(row), "r"(end), "g"(uint16_t(0x0C00 | uint8_t(colour))), "b"(0)
+        : "ax", "cc");
+}

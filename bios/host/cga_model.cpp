@@ -204,6 +204,11 @@ void int86(int16_t interrupt, registers* regs) {
     presenter(&asked);
 }
 
+void plot_pixels_on_raster(int16_t row, int16_t column, int16_t end, int16_t colour) {
+    do plot_pixel_on_raster(row, column, colour);
+    while (++column != end);
+}
+
 void cga_set_presenter(cga_presenter view) { presenter = view; }
 
 void cga_give_back_on_loss(void (*give_back)()) { give_back_on_loss = give_back; }

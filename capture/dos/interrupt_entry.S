@@ -9,6 +9,7 @@
 
     .equ print_screen_slot, 5 * 4
     .equ keyboard_slot, 9 * 4
+    .equ video_slot, 0x10 * 4
     .equ terminate_slot, 0x22 * 4
     .equ terminate_address_at, 0x0A     // in the program segment prefix
 
@@ -51,17 +52,27 @@ print_screen_stub:
 // direction flag clear, ESP's upper half zero. Every register comes back as it was, the 32-bit
 // ones whole and FS and GS too; IRET gives back the flags. No end-of-interrupt is sent.
 //
-// One stub serves one activation at a time: a request that comes while its handler runs (a
-// BIOS call in it may enable interrupts) is dropped at once. The running capture keeps the
-// interrupted program waiting, so the screen cannot change before it ends: a held request
-// would only capture the same screen again.
+// The handler runs with interrupts enabled, as the PC BIOS's own print-screen routine does: the
+// timer keeps time, and the keyboard sees every press and release. One stub serves one
+// activation at a time: a request that comes while its handler runs is dropped at once, never
+// held. The running capture keeps the interrupted program waiting, so the screen cannot change
+// before it ends: a held request would only capture the same screen again.
+//
+// A request that comes while the interrupted program is inside a video BIOS call (video_depth,
+// counted by video_entry) must not call the BIOS inside itself: it waits (capture_waiting), and
+// video_entry raises it again once that call has returned.
     .text
     .globl interrupt_entry
 interrupt_entry:
     movw $0, %cs:print_screen_key   // the key, if it was one, has had its request
     cmpb $0, %cs:STUB_BUSY(%bx)
     jne 9f
-    movb $1, %cs:STUB_BUSY(%bx)
+    cmpb $0, %cs:video_depth
+    je 1f
+    movb $1, %cs:capture_waiting
+    jmp 9f
+1:  movb $1, %cs:STUB_BUSY(%bx)
+    movb $0, %cs:capture_waiting
     pushl %eax
     movl %esp, %cs:STUB_INTERRUPTED_ESP(%bx)
     movw %ss, %cs:STUB_INTERRUPTED_SS(%bx)
@@ -83,8 +94,11 @@ interrupt_entry:
     movw %ax, %ds
     movw %ax, %es
     cld
+    calll bypass_video_hook
+    sti
     calll *STUB_HANDLER(%bx)
     cli                         // back to the interrupted stack with no request in between
+    calll restore_video_hook
     popl %ebx
     popw %gs
     popw %fs
@@ -101,6 +115,69 @@ interrupt_entry:
     movb $0, %cs:STUB_BUSY(%bx)
 9:  popl %ebx
     iretw
+
+// The video BIOS interrupt, while the hook is in place: the BIOS's call counted in video_depth,
+// and a capture that waited for its end raised once it has returned. The BIOS gets every
+// register, BP included, and the caller's flags as the interrupt left them; the caller gets
+// back what the BIOS returned, flags included. Beyond the interrupt's 6 bytes, the caller's
+// stack carries 8 while the BIOS runs, and the request's 14 when one is raised.
+video_entry:
+    incb %cs:video_depth
+    pushw %bp
+    movw %sp, %bp
+    pushw 6(%bp)                // the caller's flags, for the BIOS's IRET
+    movw (%bp), %bp
+    lcallw *%cs:previous_video
+    pushfw
+    decb %cs:video_depth
+    jnz 1f
+    cmpb $0, %cs:capture_waiting
+    je 1f
+    int $5
+1:  popfw
+    leaw 2(%esp), %sp           // the BP kept above, which the BIOS may have changed on purpose
+    lretw $2                    // the flags that the BIOS returned, not those of the call
+
+// While a capture runs, its own read-pixel calls go straight to the BIOS: the interrupted program
+// waits, so none of its calls can begin, and the capture pays nothing for the count. Only a
+// vector that still points at video_entry is changed, and changed back only while it still
+// points at the BIOS: a program that hooked the video interrupt later keeps its hook. ES is the
+// program's segment; every other register comes back.
+bypass_video_hook:
+    pushl %eax
+    pushw %es
+    xorw %ax, %ax
+    movw %ax, %es
+    movb $0, %cs:video_bypassed
+    movw %cs, %ax
+    shll $16, %eax
+    movw $video_entry, %ax
+    cmpl %es:video_slot, %eax
+    jne 1f
+    movl %cs:previous_video, %eax
+    movl %eax, %es:video_slot
+    movb $1, %cs:video_bypassed
+1:  popw %es
+    popl %eax
+    retl
+
+restore_video_hook:
+    pushl %eax
+    pushw %es
+    cmpb $0, %cs:video_bypassed
+    je 1f
+    xorw %ax, %ax
+    movw %ax, %es
+    movl %cs:previous_video, %eax
+    cmpl %es:video_slot, %eax
+    jne 1f
+    movw %cs, %ax
+    shll $16, %eax
+    movw $video_entry, %ax
+    movl %eax, %es:video_slot
+1:  popw %es
+    popl %eax
+    retl
 
 // The keyboard interrupt, while the hook is in place. The handler that it had before runs
 // first, so the BIOS and any resident keyboard program see every key as before. The print-screen
@@ -149,7 +226,7 @@ keyboard_entry:
     iretw
 
 // void hook_vectors(uint16_t vector): points the vector at the entry stub and, for the
-// print-screen vector, vector 9 at keyboard_entry, each in one store, after keeping what they
+// print-screen vector, vector 9 at keyboard_entry and vector 10h at video_entry, each in one store, after keeping what they
 // held and leading DOS's terminate address in the prefix through terminate_door, so that no end
 // of the program finds the vectors hooked without the way to put them back. Part of the start-up
 // (runtime/dos/start_up.hpp): it runs before the nested shell.
@@ -169,6 +246,8 @@ hook_vectors:                   // the vector in AX; DS is the program's segment
     movl %edx, previous_handler
     movl %es:keyboard_slot, %edx
     movl %edx, previous_keyboard
+    movl %es:video_slot, %edx
+    movl %edx, previous_video
     movw $terminate_door, %fs:terminate_address_at
     movw %cs, %fs:terminate_address_at + 2
     movw %cs, %dx
@@ -179,6 +258,8 @@ hook_vectors:                   // the vector in AX; DS is the program's segment
     jne 1f
     movw $keyboard_entry, %dx
     movl %edx, %es:keyboard_slot
+    movw $video_entry, %dx
+    movl %edx, %es:video_slot
 1:  popw %es
     retl
 
@@ -201,6 +282,8 @@ give_vectors_back:
     jne 1f
     movl %cs:previous_keyboard, %eax
     movl %eax, keyboard_slot
+    movl %cs:previous_video, %eax
+    movl %eax, video_slot
 1:  movl %cs:previous_terminate, %eax
     movl %eax, terminate_slot
     popl %ecx
@@ -257,11 +340,19 @@ previous_handler:               // the handlers that the hooked vector and vecto
     .long 0
 previous_keyboard:
     .long 0
+previous_video:
+    .long 0
 previous_terminate:             // the terminate address that DOS put in the prefix
     .long 0
 print_screen_key:               // see keyboard_entry
     .word 0
 hooked_slot:                    // where the hooked vector lies in the vector table
     .word 0
+video_depth:                    // the video BIOS calls under way that video_entry passed on
+    .byte 0
+capture_waiting:                // a request came during one: raised when it returns
+    .byte 0
+video_bypassed:                 // bypass_video_hook changed the vector
+    .byte 0
 previous_code:                  // the scan code that the keyboard sent last
     .byte 0

@@ -1,6 +1,6 @@
 """RLEGRAB.COM in DOSBox. COMSPEC names the NESTED fixture, which checks the command tail it gets,
 draws test screens and raises the print-screen interrupt; RUNNER starts RLEGRAB.COM and looks at
-interrupt vectors 5 and 9 before and after. The files must be byte for byte what the host's
+interrupt vectors 5, 9 and 10h before and after. The files must be byte for byte what the host's
 capture of the same screens gives (capture_reference). The print-screen key itself is tested in
 test_print_screen_key.py.
 
@@ -21,7 +21,7 @@ import dosbox
 NESTED = "C:\\NESTED.COM"
 WRITTEN = "Writing file now....end rle generation\r\n"
 EMPTY_PICTURE = b"\x1bGH\n\x1bGN"
-KEPT = "runner: status {}, vectors 5 and 9 kept, int 5 returned\r\n"
+KEPT = "runner: status {}, vectors 5, 9 and 10h kept, int 5 returned\r\n"
 # The most conventional memory that RLEGRAB.COM may hold while its nested shell runs, when it has
 # moved into upper memory: bytes.
 UPPER_MEMORY_RESIDENT = 8192
@@ -232,6 +232,37 @@ class Captures(unittest.TestCase):
               f"main stack {deepest[1]} of {main_high - main_low} bytes")
 
 
+class Interrupts(unittest.TestCase):
+    """The capture runs with interrupts enabled, so the BIOS clock keeps time through it; a
+    request that comes inside a video BIOS call waits for the call's return. Under
+    cputype=pentium_slow with fixed cycles the time-stamp counter counts emulated instructions,
+    CYCLES of them a millisecond."""
+
+    CYCLES = 3000
+    TICKS_A_SECOND = 1193182 / 65536
+
+    def test_the_clock_keeps_time_and_no_capture_runs_inside_a_video_call(self):
+        cases = [
+            # What NESTED does: fifty captures, timed; a request that comes inside a video BIOS
+            # call (RUNNER /V raises it there), captured once the call has returned.
+            Case(["P0.RLE"], "4.1 T"),
+            Case(["P1.RLE"], "4.1 V", runner=["/V"]),
+        ]
+        result, seen = run_cases(cases, ["PX.RLE"], {"COMSPEC": NESTED, "ACTIONS": "", "LOG": "NX.TXT"},
+                                 cycles=f"fixed {self.CYCLES}", cputype="pentium_slow")
+        (timed_output, timed_log), (video_output, video_log) = seen
+        self.assertEqual(timed_output, WRITTEN + KEPT.format(0))
+        ticks, instructions = map(int, re.search(r"timed (\d+) ticks (\d+) instructions", timed_log).groups())
+        expected = instructions / (self.CYCLES * 1000) * self.TICKS_A_SECOND
+        print(f"\n{ticks} ticks, {expected:.1f} expected from {instructions} instructions")
+        self.assertGreater(expected, 20, "the captures took too short a time to tell")
+        self.assertLessEqual(abs(ticks - expected), 2, f"{ticks} ticks in {instructions} instructions")
+        self.assertEqual(video_output, WRITTEN + KEPT.format(0) +
+                         "runner: 0 read-pixel calls inside the video call\r\n")
+        self.assertIn("video call returned", video_log)
+        self.assertEqual(result.files["P1.RLE"], reference(4, 1)[0])
+
+
 class OffTheRaster(unittest.TestCase):
     """Windows that leave the raster of the mode, over screens drawn to its edges: the BIOS is
     asked only for positions on the raster, and the file is the host's capture of the same
@@ -321,7 +352,7 @@ class EveryGraphicsMode(unittest.TestCase):
 
 
 class Ends(unittest.TestCase):
-    """Every other way RLEGRAB.COM ends, with interrupt vectors 5 and 9 as they were after each,
+    """Every other way RLEGRAB.COM ends, with interrupt vectors 5, 9 and 10h as they were after each,
     and an existing file as it was after each that wrote no picture."""
 
     def test_failures_and_aborts_leave_the_vector_and_the_file_as_they_were(self):

@@ -158,11 +158,14 @@ int stream_to_output(const options& o, FILE* in) {
             name.c_str());
 
     if (out == out_kind::stream) return write_stream(o, screen, top_left_sampling);
-    const bitmap bits = o.frame ? screen : top_left(screen, picture_columns, picture_rows);
+    // The picture at the top left of the screen, or the whole frame.
+    const int width = o.frame ? screen.width : picture_columns,
+              height = o.frame ? screen.height : picture_rows;
     return write_output(o, [&](FILE* file, std::string& problem) {
         if (out == out_kind::png)
-            return write_png(file, bits, o.square ? pixel_shape::square : pixel_shape::screen, problem);
-        write_netpbm(file, bits,
+            return write_png(file, screen, width, height,
+                             o.square ? pixel_shape::square : pixel_shape::screen, problem);
+        write_netpbm(file, screen, width, height,
                      out == out_kind::pbm   ? netpbm_format::pbm
                      : out == out_kind::pgm ? netpbm_format::pgm
                                             : netpbm_format::ppm);

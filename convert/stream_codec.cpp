@@ -37,14 +37,6 @@ body_end decode_to_bitmap(const std::vector<uint8_t>& bytes, bitmap& screen) {
     return decode_stream(source, plot);
 }
 
-bitmap top_left(const bitmap& bits, int width, int height) {
-    bitmap part{width, height, std::vector<uint8_t>(size_t(width) * size_t(height))};
-    for (int row = 0; row < height; ++row)
-        for (int column = 0; column < width; ++column)
-            part.set[size_t(row) * size_t(width) + size_t(column)] = bits.at(row, column);
-    return part;
-}
-
 bool encode_bitmap(const bitmap& screen, const sampling_settings& settings, std::string& body,
                    std::string& problem) {
     static char text[longest_body_length + 1];

@@ -19,9 +19,6 @@ constexpr int shown_screen_rows = 200;
 // ended.
 body_end decode_to_bitmap(const std::vector<uint8_t>& bytes, bitmap& screen);
 
-// The width x height pixels at the top left of the bitmap.
-bitmap top_left(const bitmap& bits, int width, int height);
-
 // Sampling settings that read the picture one to one from the top left of the screen.
 inline constexpr sampling_settings top_left_sampling = {1, 0, 0, one_pixel};
 

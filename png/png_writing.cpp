@@ -32,8 +32,8 @@ void on_flush(png_structp) {}
 
 }  // namespace
 
-bool write_png(const png_layout& layout, png_row_filler fill_row, void* rows, png_byte_sink sink, void* output,
-               char* problem, size_t problem_size) {
+bool write_png(const png_layout& layout, png_row_filler fill_row, void* rows, png_byte_sink sink,
+               void* output, char* problem, size_t problem_size) {
     writing w{sink, output, problem, problem_size};
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &w, on_error, on_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -62,6 +62,9 @@ bool write_png(const png_layout& layout, png_row_filler fill_row, void* rows, pn
                           png_byte(layout.palette[i])};
         png_set_PLTE(png, info, colours, layout.palette_size);
     }
+    if (layout.pixels_per_unit_across != 0)
+        png_set_pHYs(png, info, layout.pixels_per_unit_across, layout.pixels_per_unit_down,
+                     PNG_RESOLUTION_UNKNOWN);
     png_write_info(png, info);
     for (int row = 0; row < layout.height; ++row) {
         fill_row(rows, row, packed.data());

@@ -100,7 +100,7 @@ TEST(HardUse, EachCaseEndsAsDocumented) {
 
         // A screen file cut short under a running program: the next touch of it ends the program.
         {"rleshow, its screen cut short while it waits", false,
-         "mkfifo in; $RLESHOW $PIC <in >out 2>&1 & exec 3>in\n"
+         "mkfifo in; : > out; $RLESHOW $PIC <in >out 2>&1 & exec 3>in\n"
          "until grep -q Press out; do sleep 0.01; done; : > ../screen; echo >&3; wait $!; echo \"status $?\"\n"
          "cat out; rm in out; ls -A",
          "status 2\nPress return: CGA_SCREEN: ../screen: the screen file was cut short while in use\n"},

@@ -27,6 +27,7 @@
 
 #include "bios/video.hpp"
 #include "capture/capture_signal.hpp"
+#include "capture/dos/command_tail.hpp"
 #include "capture/dos/exec_program.hpp"
 #include "runtime/dos/dos_memory.hpp"
 
@@ -56,26 +57,10 @@ uint32_t bare_calls(uint16_t function, uint32_t calls) {
     return uint32_t(time_stamp() - start);
 }
 
-// The tail of a program started with these arguments: a count, the arguments apart by blanks,
-// a carriage return; false when they do not fit in the 126 characters that a tail holds.
-uint8_t tail[128];
-
-bool build_tail(int count, char** arguments) {
-    uint8_t length = 0;
-    for (int i = 0; i < count; ++i) {
-        size_t size = strlen(arguments[i]);
-        if (length + 1 + size > 126) return false;
-        tail[1 + length++] = ' ';
-        memcpy(tail + 1 + length, arguments[i], size);
-        length = uint8_t(length + size);
-    }
-    tail[0] = length;
-    tail[1 + length] = '\r';
-    return true;
-}
+uint8_t tail[command_tail_size];
 
 int run(int count, char** arguments) {
-    if (count < 1 || !build_tail(count - 1, arguments + 1)) {
+    if (count < 1 || !build_command_tail(count - 1, arguments + 1, tail)) {
         printf("usage: CYCLES RUN PROGRAM [ARGUMENTS]\n");
         return 1;
     }

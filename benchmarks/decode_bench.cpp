@@ -1,7 +1,8 @@
 // One decode through the whole chain: fgetc, plot_pixel, int86 and the adapter model.
 //   typical: a bundled example as the encoder wrote it;
-//   longest: the longest stream a writer writes, 49,344 run characters (alternating pixels, each
-//            row after the first beginning with the colour that ended the row above).
+//   longest: the longest stream a writer writes, longest_body_length run characters
+//            (alternating pixels, each row after the first beginning with the colour that
+//            ended the row above).
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 

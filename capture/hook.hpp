@@ -46,8 +46,8 @@ inline constexpr const char* nested_shell_command = "command";
 // Runs command through the command interpreter named by COMSPEC and waits until it ends:
 // -1 when nothing was started because there is nothing to start (DOS: no COMSPEC), 0 when it was
 // started and has ended, otherwise the error code with which the system refused to start it. On
-// DOS that includes 8, DOS's own code for too little memory, when fewer than 17,408 bytes are
-// free for the interpreter, and 11, its code for a bad format, when COMSPEC's name ends in
+// DOS that includes 8, DOS's own code for too little memory, when less is free for the
+// interpreter than it needs (shell_paragraphs_needed in capture/dos/hook.cpp), and 11, its code for a bad format, when COMSPEC's name ends in
 // neither .COM nor .EXE (DOS would load any other file as a .COM and run its bytes).
 //
 // For nested_shell_command the interpreter gets no command at all, on both targets: it is found

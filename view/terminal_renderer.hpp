@@ -77,7 +77,7 @@ uint32_t cell_symbol(cell_shapes shapes, unsigned pattern);
 // a frame of at most two colours is drawn as two_colour_cells has it, one of more colours by
 // libchafa in the palette's colours. In pixels the picture is sent at the size that the terminal
 // shows it, as pixel_pictures.hpp makes it: sixels, or for kitty and iTerm2 a PNG image. Nothing
-// is drawn of a frame of more than 2,097,152 cells or, in pixels, 33,554,432 pixels: no terminal
-// shows that much. Not for two threads at once: the pixels are worked on in static areas.
+// is drawn of a frame of more than most_cells cells or, in pixels, most_pixels pixels
+// (terminal_renderer.cpp): no terminal shows that much. Not for two threads at once: the pixels are worked on in static areas.
 std::string render_frame(const terminal_renderer& renderer, const screen_frame& screen, frame_size frame,
                          int cell_width, int cell_height);

@@ -70,7 +70,7 @@ extern "C" char __start_up_buffer[];
 
 namespace {
 
-// The interpreter is started only with this many paragraphs free (17,408 bytes).
+// The interpreter is started only with this many paragraphs of 16 bytes free.
 constexpr uint16_t shell_paragraphs_needed = 1088;
 // DOS's error codes that run_command reports.
 constexpr int16_t file_not_found = 2;

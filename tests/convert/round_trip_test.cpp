@@ -8,7 +8,8 @@ namespace {
 const std::string examples = std::string(SOURCE_TREE) + "/examples/";
 
 // Alternating pixels, every row after the first beginning with the colour that ended the row
-// above: the longest body there is, 49,344 run characters, past the capture buffer's 31,999.
+// above: the longest body there is, longest_body_length run characters, past the capture
+// buffer's capture_body_limit.
 const std::string longest_body = repeated(" " + std::string(256, '!'), 192);
 // Alternating columns: every row ends in background, so each row after the first begins with a
 // foreground run, also the first row of every band in which the converter captures the picture.

@@ -154,7 +154,8 @@ TEST(Capture, APressWhereTheScreenHasNoRasterKeepsTheCaptureBefore) {
 }
 
 TEST(Capture, APictureTooLongForTheBufferIsCutAfterTheLastWholeRow) {
-    // Alternating pixels: 257 run characters a row. Rows 0 to 123 fit in 31,999 characters.
+    // Alternating pixels: 257 run characters a row. Rows 0 to 123 fit in capture_body_limit
+    // characters.
     struct {
         const char* pattern;
         bool (*set)(int row, int column);

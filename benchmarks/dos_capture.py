@@ -7,8 +7,11 @@ the file's size and the memory it keeps while the nested shell runs.
 RLEGRAB.COM's own handler is raised by INT5TIME (benchmarks/dos/), which runs as its nested shell
 and reads the time-stamp counter around each request. Under cputype=pentium_slow with fixed
 cycles that counter counts emulated instructions, so the figures repeat from run to run whatever
-the host does (the median of four captures is taken). CYCLES READ (benchmarks/dos/) times the
-same number of bare read-pixel calls. The resident size is the free memory that the nested shell
+the host does (the median of four captures is taken). The handler gives its beep after each
+capture; CYCLES BEEP (benchmarks/dos/) times the beep alone, and the capture's figure is the
+handler's less the beep's. CYCLES READ times the same number of bare read-pixel calls, in the
+mode of the capture. The CGA modes run on DOSBox's CGA machine, the others on its default VGA
+one. The resident size is the free memory that the nested shell
 sees without RLEGRAB.COM in between less what it sees under RLEGRAB.COM (the RUNNER and NESTED
 fixtures of tests/dos/). Build first (scripts/setup)."""
 
@@ -45,22 +48,33 @@ def read_calls(stream, pairs):
     return calls * (2 if pairs else 1)
 
 
-def handler_cycles(build, cycles, options, env):
-    """Emulated cycles of one capture by RLEGRAB.COM's handler (the median of four)."""
+def handler_cycles(build, cycles, options, env, machine="cga"):
+    """Emulated cycles of one request to RLEGRAB.COM's handler, the capture and its beep (the
+    median of four)."""
     files = {"INT5TIME.COM": build / "dos" / "benchmarks" / "INT5TIME.COM",
              "TESTCARD.RLE": ROOT / "examples" / "testcard.rle"}
     result = dosbox.run("RLEGRAB", [*options, "PIC.RLE"], cycles=f"fixed {cycles}", cputype="pentium_slow",
-                        files=files, env={"COMSPEC": "C:\\INT5TIME.COM", **env}, timeout=300)
+                        files=files, env={"COMSPEC": "C:\\INT5TIME.COM", **env}, timeout=300, machine=machine)
     found = re.match(rb"capture cycles((?: \d+)+)\r\n", result.stdout)
     if not found:
         sys.exit(f"INT5TIME said: {result.stdout!r}")
     return statistics.median(int(figure) for figure in found.group(1).split())
 
 
-def bare_cycles(build, cycles, calls):
-    """Emulated cycles of that many bare read-pixel calls."""
-    result = dosbox.run(build / "dos" / "benchmarks" / "CYCLES.COM", ["READ", str(calls)], cycles=f"fixed {cycles}",
+def beep_cycles(build, cycles, beeps=4):
+    """Emulated cycles of the beep that the handler gives after a capture (the mean of four)."""
+    result = dosbox.run(build / "dos" / "benchmarks" / "CYCLES.COM", ["BEEP", str(beeps)], cycles=f"fixed {cycles}",
                         cputype="pentium_slow", timeout=300)
+    found = re.match(rb"\d+ beeps in (\d+) cycles", result.stdout)
+    if not found:
+        sys.exit(f"CYCLES said: {result.stdout!r}")
+    return int(found.group(1)) / beeps
+
+
+def bare_cycles(build, cycles, calls, mode=4, machine="cga"):
+    """Emulated cycles of that many bare read-pixel calls in the mode."""
+    result = dosbox.run(build / "dos" / "benchmarks" / "CYCLES.COM", ["READ", str(calls), str(mode)],
+                        cycles=f"fixed {cycles}", cputype="pentium_slow", timeout=300, machine=machine)
     found = re.match(rb"\d+ calls in (\d+) cycles", result.stdout)
     if not found:
         sys.exit(f"CYCLES said: {result.stdout!r}")
@@ -82,8 +96,9 @@ def resident_size(umb=True):
 
 
 # The captures that the figures time: what each is, RLEGRAB.COM's options, the fixture's
-# environment (the mode of a blank screen, or a picture that RLESHOW.COM shows), the stream of
-# the screen, and whether a picture pixel reads a pair of screen pixels.
+# environment (the mode of a blank screen, in decimal, or a picture that RLESHOW.COM shows), the
+# stream of the screen, whether a picture pixel reads a pair of screen pixels, and for the EGA,
+# VGA and MCGA modes the mode (DOSBox's VGA machine).
 BLANK = OPENING + b"~ ~ d " * 192 + CLOSING
 CAPTURES = {
     "blank": ("a blank mode 4 screen, default settings", [], {"MODE": "4"}, BLANK, False),
@@ -92,14 +107,24 @@ CAPTURES = {
     "blank -hb": ("a blank mode 6 screen, -hb", ["-hb"], {"MODE": "6"}, BLANK, True),
     "test card": ("the test card as RLESHOW.COM shows it, -x 0 -y 0", ["-x", "0", "-y", "0"],
                   {"PICTURE": "TESTCARD.RLE"}, (ROOT / "examples" / "testcard.rle").read_bytes(), False),
+    "blank 0Dh": ("a blank mode 0Dh screen, default settings", [], {"MODE": "13"}, BLANK, False, 0x0D),
+    "blank 12h": ("a blank mode 12h screen, default settings", [], {"MODE": "18"}, BLANK, False, 0x12),
+    "blank 12h -h": ("a blank mode 12h screen, -h -y 288", ["-h", "-y", "288"], {"MODE": "18"}, BLANK, False,
+                     0x12),
+    "blank 13h": ("a blank mode 13h screen, default settings", [], {"MODE": "19"}, BLANK, False, 0x13),
 }
 
 
-def capture_ratio(build, cycles, name):
-    """(calls, capture cycles, bare cycles) of the capture of that name in CAPTURES."""
-    _, settings, env, stream, pairs = CAPTURES[name]
+def capture_ratio(build, cycles, name, beep=None):
+    """(calls, capture cycles, bare cycles) of the capture of that name in CAPTURES: the capture
+    is the handler less its beep (beep_cycles, measured here unless given)."""
+    _, settings, env, stream, pairs, *mode = CAPTURES[name]
+    mode, machine = (mode[0], "svga_s3") if mode else (int(env.get("MODE", 5)), "cga")
     calls = read_calls(stream, pairs)
-    return calls, handler_cycles(build, cycles, settings, env), bare_cycles(build, cycles, calls)
+    if beep is None:
+        beep = beep_cycles(build, cycles)
+    handler = handler_cycles(build, cycles, settings, env, machine)
+    return calls, handler - beep, bare_cycles(build, cycles, calls, mode, machine)
 
 
 def main():
@@ -115,10 +140,12 @@ def main():
     print(f"held below 640 KB while the nested shell runs: {resident_size(umb=True)} bytes with upper memory "
           f"(its prefix and its environment, with their arena headers; the program in an upper memory block), "
           f"{resident_size(umb=False)} bytes without (its block, its environment, their arena headers)")
-    print(f"at cputype=pentium_slow, fixed {options.cycles} cycles, emulated cycles of one capture by "
-          "RLEGRAB.COM's own handler against as many bare read-pixel calls:")
+    beep = beep_cycles(options.build, options.cycles)
+    print(f"at cputype=pentium_slow, fixed {options.cycles} cycles: the beep after a capture {beep:.0f} cycles; "
+          "emulated cycles of one capture by RLEGRAB.COM's own handler, less its beep, against as many bare "
+          "read-pixel calls in the same mode:")
     for name, (what, *_) in CAPTURES.items():
-        calls, capture, bare = capture_ratio(options.build, options.cycles, name)
+        calls, capture, bare = capture_ratio(options.build, options.cycles, name, beep)
         print(f"  {what}: {calls} calls, {capture:.0f} cycles ({capture / calls:.2f} a call) against "
               f"{bare} ({bare / calls:.2f} a call): {capture / bare:.2f} times as long")
 

@@ -23,6 +23,9 @@ union registers {
 
 constexpr int16_t video_interrupt = 0x10;
 
+// 80 x 25 text: the mode that a program which showed a picture leaves the screen in.
+constexpr int16_t text_mode = 2;
+
 // Makes the screen ready for the program's video calls, once, at the start of main. Provided by
 // the platform: on DOS the adapter is simply there; on the host the screen is the file that
 // CGA_SCREEN names, when it names one, and otherwise the model's screen in the process. A

@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int16_t picture_mode = 5;  // 320 x 200, four colours, colour burst off
-constexpr int16_t text_mode = 2;     // 80 x 25 text
 // The bottom text row, pixel rows 192 to 199: just below the 192 rows of a picture.
 constexpr int16_t prompt_row = 24;
 constexpr int16_t reply_size = 132;

@@ -286,11 +286,8 @@ terminal_renderer make_terminal_renderer(char** environment, view_choice choice)
         graphics.protocol = choice == view_choice::sixels  ? picture_protocol::sixels
                             : choice == view_choice::kitty ? picture_protocol::kitty
                                                            : picture_protocol::iterm2;
-        // The protocol's sequences, where the database does not give this terminal them; a
-        // terminal that takes pictures takes colours in them.
-        ChafaTermInfo* every_sequence = chafa_term_db_get_fallback_info(chafa_term_db_get_default());
-        chafa_term_info_supplement(info, every_sequence);
-        chafa_term_info_unref(every_sequence);
+        // The pictures' sequences are the view's own, whatever the database says of the
+        // terminal; a terminal that takes pictures takes colours in them.
         if (graphics.colours == terminal_colours::none) graphics.colours = terminal_colours::direct;
     } else if (choice == view_choice::symbols) {
         graphics.protocol = picture_protocol::symbols;

@@ -3,8 +3,12 @@
 //
 //   CYCLES           prints "cycles N", the counter now, so that a batch file can time the
 //                    programs that it runs between two CYCLES
-//   CYCLES READ N    N bare calls of the BIOS's read-pixel function on a blank mode 4 screen
+//   CYCLES READ N [MODE]
+//                    N bare calls of the BIOS's read-pixel function on a blank screen in mode 4,
+//                    or in MODE (a decimal number: 13 is mode 0Dh)
 //   CYCLES PLOT N    N bare calls of its write-pixel function in mode 5
+//   CYCLES BEEP N    N of the capture's signals for a capture taken, RLEGRAB.COM's beep, which
+//                    its handler gives after each capture: "N beeps in C cycles"
 //   CYCLES RUN PROGRAM [ARGUMENTS]
 //                    runs PROGRAM (its whole name, as PROGRAM.COM) as a command interpreter does,
 //                    with this program's standard input and output, and prints "ran in C cycles"
@@ -22,6 +26,8 @@
 #include <string.h>
 
 #include "bios/video.hpp"
+#include "capture/capture_signal.hpp"
+#include "capture/dos/command_tail.hpp"
 #include "capture/dos/exec_program.hpp"
 #include "runtime/dos/dos_memory.hpp"
 
@@ -51,26 +57,10 @@ uint32_t bare_calls(uint16_t function, uint32_t calls) {
     return uint32_t(time_stamp() - start);
 }
 
-// The tail of a program started with these arguments: a count, the arguments apart by blanks,
-// a carriage return; false when they do not fit in the 126 characters that a tail holds.
-uint8_t tail[128];
-
-bool build_tail(int count, char** arguments) {
-    uint8_t length = 0;
-    for (int i = 0; i < count; ++i) {
-        size_t size = strlen(arguments[i]);
-        if (length + 1 + size > 126) return false;
-        tail[1 + length++] = ' ';
-        memcpy(tail + 1 + length, arguments[i], size);
-        length = uint8_t(length + size);
-    }
-    tail[0] = length;
-    tail[1 + length] = '\r';
-    return true;
-}
+uint8_t tail[command_tail_size];
 
 int run(int count, char** arguments) {
-    if (count < 1 || !build_tail(count - 1, arguments + 1)) {
+    if (count < 1 || !build_command_tail(count - 1, arguments + 1, tail)) {
         printf("usage: CYCLES RUN PROGRAM [ARGUMENTS]\n");
         return 1;
     }
@@ -102,12 +92,22 @@ int main(int argc, char** argv) {
     }
     if (strcmp(argv[1], "RUN") == 0) return run(argc - 2, argv + 2);
     bool read = strcmp(argv[1], "READ") == 0;
-    int calls = argc == 3 ? atoi(argv[2]) : 0;
-    if (calls <= 0 || (!read && strcmp(argv[1], "PLOT") != 0)) {
-        printf("usage: CYCLES [READ|PLOT CALLS | RUN PROGRAM [ARGUMENTS]]\n");
+    bool beep = strcmp(argv[1], "BEEP") == 0;
+    int calls = argc == 3 || (read && argc == 4) ? atoi(argv[2]) : 0;
+    if (calls <= 0 || (!read && !beep && strcmp(argv[1], "PLOT") != 0)) {
+        printf("usage: CYCLES [READ CALLS [MODE] | PLOT CALLS | BEEP BEEPS | RUN PROGRAM [ARGUMENTS]]\n");
         return 1;
     }
-    set_video_mode(read ? 4 : 5);
+    if (beep) {
+        uint64_t start = time_stamp();
+        for (int i = 0; i < calls; ++i) signal_capture(whole_picture);
+        printf("%d beeps in %lu cycles\n", calls, (unsigned long)uint32_t(time_stamp() - start));
+        return 0;
+    }
+    // Function 00h with the whole mode: set_video_mode keeps three bits of it.
+    registers mode = {};
+    mode.x.ax = uint16_t(read ? (argc == 4 ? atoi(argv[3]) : 4) : 5) & 0xFF;
+    int86(video_interrupt, &mode);
     uint32_t cycles = bare_calls(read ? 0x0D00 : 0x0C03, uint32_t(calls));
     set_video_mode(2);
     printf("%d calls in %lu cycles\n", calls, (unsigned long)cycles);

@@ -1,5 +1,5 @@
 // INT5TIME: the nested shell of RLEGRAB.COM for a benchmark (COMSPEC names it). It sets the
-// video mode that the variable MODE names (4 when it is not set), which leaves the screen blank,
+// video mode that the variable MODE names in decimal (4 when it is not set), which leaves the screen blank,
 // or, when PICTURE names a picture stream file, shows that picture in mode 5 as RLESHOW.COM does.
 // Then it raises the print-screen interrupt CAPTURES times (4 when not set), so that RLEGRAB.COM's
 // own handler captures the screen each time. Under DOSBox's cputype=pentium_slow with fixed
@@ -47,7 +47,10 @@ int main() {
         decode_picture(file);
         fclose(file);
     } else {
-        set_video_mode(int16_t(setting("MODE", 4)));
+        // Function 00h with the whole mode: set_video_mode keeps three bits of it.
+        registers mode = {};
+        mode.x.ax = uint16_t(setting("MODE", 4) & 0xFF);
+        int86(video_interrupt, &mode);
     }
     printf("capture cycles");
     for (int i = 0; i < captures; ++i) {

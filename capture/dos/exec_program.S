@@ -1,5 +1,7 @@
 // DOS EXEC for the nested shell, with the caller's registers kept across it.
 
+#include "capture/dos/exec_program.hpp"
+
     .code16
     .text
 // exec_program (exec_program.hpp). Early DOS versions give back no register but CS and IP, so
@@ -18,7 +20,7 @@ exec_program:
     movw %ax, %ds               // the program's name at DS:DX
     movl %esp, %cs:exec_saved_esp
     movw %ss, %cs:exec_saved_ss
-    movw $0x4B00, %ax
+    movw $EXECUTE_PROGRAM, %ax
     int $0x21
     movw %cs:exec_saved_ss, %ss
     movl %cs:exec_saved_esp, %esp

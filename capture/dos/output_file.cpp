@@ -10,7 +10,8 @@
 //
 // When the file cannot be begun after the shell (its folder or drive went, or its name is taken
 // now), the picture goes to the folder where RLEGRAB started, or else to the root of that drive,
-// under the same last part of the name; output_file_moved_to says where. It is lost only when
+// under the same last part of the name, never replacing a file there (it then keeps the name it
+// was written under); output_file_moved_to says where. It is lost only when
 // none of these places takes it.
 //
 // What the check before the shell asks is exactly what the write at the end needs: a name that
@@ -169,14 +170,16 @@ bool finish_output_file(FILE* stream) {
     if (is_device) return written;
     if (written) {
         // DOS renames nothing over a file: a numbered file that came while the picture was
-        // written stays.
-        if (may_replace) remove(whole);
+        // written stays, and so does a file in the place that took the picture instead of the
+        // named one, which is no file the user named; the picture then keeps its own name.
+        bool elsewhere = moved_to != nullptr;
+        if (may_replace && !elsewhere) remove(whole);
         if (rename(temporary, whole) == 0) return true;
         if (!may_replace) {
             remove(temporary);
             return false;
         }
-        if (write_in_place()) return true;
+        if (!elsewhere && write_in_place()) return true;
         // No place takes the picture under its name: it stays under the temporary one, if the
         // disk takes it at all.
         if (dos_attributes(temporary) == -1) return false;

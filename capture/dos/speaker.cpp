@@ -36,7 +36,7 @@ constexpr tone not_kept_beep = tone_of(300, 100);
 constexpr tone not_kept_pause = tone_of(300, 80);
 
 // Never more reads of the count than this for one half period: a timer that does not count
-// ends the wait instead of holding the program for ever.
+// ends the wait, and every wait after it, instead of holding the program for ever.
 constexpr uint32_t most_reads_a_half_period = 65536;
 
 uint8_t port_in(uint16_t port) {
@@ -55,8 +55,8 @@ uint16_t channel_2_count() {
 }
 
 // Waits while channel 2 runs through so many half periods: in mode 3 its count falls from the
-// divisor and starts again from it at each one.
-void wait_half_periods(uint16_t half_periods) {
+// divisor and starts again from it at each one. False when the timer did not count.
+bool wait_half_periods(uint16_t half_periods) {
     uint16_t before = channel_2_count();
     while (half_periods-- != 0) {
         uint32_t reads = most_reads_a_half_period;
@@ -64,19 +64,22 @@ void wait_half_periods(uint16_t half_periods) {
             uint16_t now = channel_2_count();
             bool started_again = now > before;
             before = now;
-            if (started_again || --reads == 0) break;
+            if (started_again) break;
+            if (--reads == 0) return false;
         }
     }
+    return true;
 }
 
-// Channel 2 at the tone, running, and for the tone's time heard or not.
-void sound(uint8_t found, const tone& t, bool heard) {
+// Channel 2 at the tone, running, and for the tone's time heard or not; false when the timer did
+// not count.
+bool sound(uint8_t found, const tone& t, bool heard) {
     port_out(timer_control, channel_2_square_wave);
     port_out(timer_channel_2, uint8_t(t.divisor));
     port_out(timer_channel_2, uint8_t(t.divisor >> 8));
     uint8_t running = uint8_t((found & ~speaker_on) | timer_gate);
     port_out(speaker_port, heard ? uint8_t(running | speaker_on) : running);
-    wait_half_periods(t.half_periods);
+    return wait_half_periods(t.half_periods);
 }
 
 }  // namespace
@@ -85,13 +88,10 @@ void signal_capture(capture_outcome outcome) {
     uint32_t flags;
     asm volatile("pushfl\n\tpopl %0\n\tsti" : "=r"(flags) : : "memory");
     uint8_t found = port_in(speaker_port);
-    if (outcome != not_kept) {
+    if (outcome != not_kept)
         sound(found, taken_beep, true);
-    } else {
-        sound(found, not_kept_beep, true);
-        sound(found, not_kept_pause, false);
-        sound(found, not_kept_beep, true);
-    }
+    else
+        sound(found, not_kept_beep, true) && sound(found, not_kept_pause, false) && sound(found, not_kept_beep, true);
     port_out(speaker_port, found);
     asm volatile("pushl %0\n\tpopfl" : : "r"(flags) : "memory", "cc");
 }

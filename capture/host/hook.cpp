@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "bios/host/cga_model.hpp"
+#include "capture/host/request_signal.hpp"
 #include "capture/host/shared_screen.hpp"
 #include "capture/host/shell_terminal.hpp"
 
@@ -30,7 +31,6 @@ extern char** environ;
 
 namespace {
 
-constexpr int request_signal = SIGUSR1;
 // The marker in the nested shell's environment: this program's process id.
 constexpr const char running_marker[] = "RLEGRAB_PID";
 
@@ -94,7 +94,8 @@ bool is_posix_shell(const char* path) {
 // that the program had before. Every other signal that ends a program by default (sent, or a
 // limit reached, or a reader gone), unless ignored, first gives back what this program has
 // changed for the shell: the user's terminal and the shared screen's file.
-constexpr int ending_signals[] = {SIGTERM, SIGHUP, SIGPIPE, SIGALRM, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
+constexpr int ending_signals[] = {SIGTERM, SIGHUP,  SIGPIPE,   SIGALRM, SIGUSR2,
+                                  SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
 constexpr int ending_count = int(sizeof ending_signals / sizeof ending_signals[0]);
 struct held_signals {
     struct sigaction interrupt, quit;

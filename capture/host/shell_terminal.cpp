@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "capture/host/print_screen_key.hpp"
+#include "capture/host/request_signal.hpp"
 
 extern char** environ;
 
@@ -19,7 +20,6 @@ namespace {
 
 constexpr int keyboard = 0;  // standard input, the user's terminal
 constexpr int screen = 1;    // standard output
-constexpr int request_signal = SIGUSR1;
 
 constexpr size_t chunk = 4096;
 // Keys typed while the shell does not read wait here; when it is full, the terminal is not read.

@@ -11,17 +11,15 @@
 #include <stdlib.h>
 
 #include "bios/video.hpp"
-#include "runtime/dos/dos_memory.hpp"
 
 namespace {
 
-constexpr int16_t text_mode = 2;
 // Modes 0 to 3 and 7 are text modes; the picture is shown in mode 5.
-bool is_graphics_mode(uint8_t mode) { return mode >= 4 && mode != 7; }
+bool is_graphics_mode(unsigned mode) { return mode >= 4 && mode != 7; }
 
 // Ends the program in text mode, with status 1: the user broke the show off.
 void end_in_text_mode(int) {
-    if (is_graphics_mode(far_byte(bios_data_segment, bios_video_mode_at))) set_video_mode(text_mode);
+    if (is_graphics_mode(current_video_mode())) set_video_mode(text_mode);
     exit(1);
 }
 

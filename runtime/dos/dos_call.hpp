@@ -56,6 +56,30 @@ inline dos_registers dos_call(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uin
     return {ax, bx, cx, dx, carry};
 }
 
+// The same call with SI and DI too. ES is the program's segment, as C++ code keeps it, so a
+// pointer in ES:DI is one into the program's memory.
+inline dos_registers dos_call(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx, uint16_t si, uint16_t di) {
+    bool carry;
+    asm volatile("int $0x21"
+                 : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "+S"(si), "+D"(di), "=@ccc"(carry)
+                 :
+                 : "memory", "cc");
+    return {ax, bx, cx, dx, carry};
+}
+
+// The same call with ES set to segment, for the functions that take a segment there, and with
+// segment set to what DOS leaves in ES, for those that give one; ES is the program's segment
+// again afterwards.
+inline dos_registers dos_call_with_segment(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx,
+                                           uint16_t& segment) {
+    bool carry;
+    asm volatile("pushw %%es\n\tmovw %[segment], %%es\n\tint $0x21\n\tmovw %%es, %[segment]\n\tpopw %%es"
+                 : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), [segment] "+r"(segment), "=@ccc"(carry)
+                 :
+                 : "memory", "cc");
+    return {ax, bx, cx, dx, carry};
+}
+
 // A near pointer as DOS takes it in DX: an offset in the program's one segment.
 inline uint16_t dos_offset(const void* pointer) { return uint16_t(uintptr_t(pointer)); }
 

@@ -7,15 +7,8 @@
 constexpr size_t whole_name_size = 128;
 
 bool dos_whole_name(const char* name, char* whole) {
-    bool carry;
-    if (dos_major_version >= 3) {
-        uint16_t ax = dos::whole_name;
-        asm volatile("int $0x21"
-                     : "+a"(ax), "=@ccc"(carry)
-                     : "S"(dos_offset(name)), "D"(dos_offset(whole))
-                     : "memory", "cc");
-        return !carry;
-    }
+    if (dos_major_version >= 3)
+        return !dos_call(dos::whole_name, 0, 0, 0, dos_offset(name), dos_offset(whole)).failed;
     // Drive 1 is A:.
     uint8_t drive;
     if (name[0] != 0 && name[1] == ':') {
@@ -31,12 +24,7 @@ bool dos_whole_name(const char* name, char* whole) {
         *at++ = '\\';
         // Function 47h writes at most 64 bytes: the directory without the drive and the first
         // backslash, empty at the root.
-        uint16_t ax = dos::current_directory;
-        asm volatile("int $0x21"
-                     : "+a"(ax), "=@ccc"(carry)
-                     : "d"(drive), "S"(dos_offset(at))
-                     : "memory", "cc");
-        if (carry) return false;
+        if (dos_call(dos::current_directory, 0, 0, drive, dos_offset(at), 0).failed) return false;
         at += strlen(at);
         if (at[-1] != '\\') *at++ = '\\';
     }

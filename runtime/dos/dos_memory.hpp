@@ -99,11 +99,5 @@ inline uint16_t allocate_memory(uint16_t paragraphs) {
 
 // Gives the block back to DOS; false when DOS refuses.
 inline bool free_memory(uint16_t segment) {
-    uint16_t ax = dos::free_memory;
-    bool carry;
-    asm volatile("pushw %%es\n\tmovw %2, %%es\n\tint $0x21\n\tpopw %%es"
-                 : "+a"(ax), "=@ccc"(carry)
-                 : "r"(segment)
-                 : "cc", "memory");
-    return !carry;
+    return !dos_call_with_segment(dos::free_memory, 0, 0, 0, segment).failed;
 }

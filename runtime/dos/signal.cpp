@@ -25,13 +25,10 @@ void (*signal(int number, void (*handler)(int)))(int) {
     // the hook needs no undoing.
     static bool hooked = false;
     if (!hooked) {
-        // Function 35h gives the vector in ES:BX; ES is the program's again after it.
-        uint16_t ax = dos::get_vector | break_vector, bx, es;
-        asm volatile("int $0x21\n\tmovw %%es, %2\n\tpushw %%ds\n\tpopw %%es"
-                     : "+a"(ax), "=b"(bx), "=r"(es)
-                     :
-                     : "memory");
-        previous_break = uint32_t(es) << 16 | bx;
+        // Function 35h gives the vector in ES:BX.
+        uint16_t segment = 0;
+        uint16_t bx = dos_call_with_segment(dos::get_vector | break_vector, 0, 0, 0, segment).bx;
+        previous_break = uint32_t(segment) << 16 | bx;
         dos_call(dos::set_vector | break_vector, 0, 0,
                  dos_offset(reinterpret_cast<const void*>(&break_entry)));
         hooked = true;

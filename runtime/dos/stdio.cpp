@@ -404,12 +404,6 @@ int remove(const char* name) { return dos_call(dos::remove_file, 0, 0, dos_offse
 
 // Function 56h: the old name at DS:DX, the new one at ES:DI.
 int rename(const char* old_name, const char* new_name) {
-    uint16_t ax = dos::rename_file;
-    bool carry;
-    asm volatile("int $0x21"
-                 : "+a"(ax), "=@ccc"(carry)
-                 : "d"(dos_offset(old_name)), "D"(dos_offset(new_name))
-                 : "memory", "cc");
-    return carry ? -1 : 0;
+    return dos_call(dos::rename_file, 0, 0, dos_offset(old_name), 0, dos_offset(new_name)).failed ? -1 : 0;
 }
 }

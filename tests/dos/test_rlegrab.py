@@ -540,13 +540,16 @@ class FileNames(unittest.TestCase):
             (Case(["GONE\\P7.RLE"], "4.1 P CD:\\ RD:START\\GONE RD:START", program="C:\\RLEGRAB.COM",
                   before=["MD START", "MD START\\GONE", "CD START"], after=back),
              moved("C:\\P7.RLE"), {"P7.RLE": picture}),
+            # A file of that name in the folder that takes the picture instead is not replaced.
+            (Case(["GONE\\P8.RLE"], "4.1 P RD:GONE", before=["MD GONE"]),
+             moved("C:\\P8.$$0"), {"P8.RLE": older, "P8.$$0": picture}),
         ]
         with tempfile.TemporaryDirectory() as folder:
             cdrom = Path(folder)
             (cdrom / "OLDER.RLE").write_bytes(older)
             result, seen = run_cases([case for case, _, _ in cases], [], None,
                                      before=["MD DIR", f"mount e {cdrom} -t cdrom"],
-                                     files={"P5.RLE": older, "TWO.$$0": older},
+                                     files={"P5.RLE": older, "TWO.$$0": older, "P8.RLE": older},
                                      disks={"A": floppy({"OLDER.RLE": older, "HIDDEN.RLE": older,
                                                          "SYSTEM.RLE": older}, read_only=["OLDER.RLE"],
                                                         hidden=["HIDDEN.RLE"], system=["SYSTEM.RLE"]),

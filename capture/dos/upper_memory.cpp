@@ -28,11 +28,7 @@ constexpr uint16_t upper_memory_start = 0xA000;
 
 // Function 4Ah for a block other than the program's own: ES the block, BX its paragraphs.
 START_UP_CODE void resize_block(uint16_t segment, uint16_t paragraphs) {
-    uint16_t ax = dos::resize_memory;
-    asm volatile("pushw %%es\n\tmovw %2, %%es\n\tint $0x21\n\tpopw %%es"
-                 : "+a"(ax), "+b"(paragraphs)
-                 : "r"(segment)
-                 : "cc", "memory");
+    dos_call_with_segment(dos::resize_memory, paragraphs, 0, 0, segment);
 }
 
 // A block of that many paragraphs in upper memory, or 0; the strategy and the link as found.

@@ -13,7 +13,7 @@ from pathlib import Path
 
 import dosbox
 from test_rlegrab import files_on_floppy
-from test_rleshow import differences, host_frame, prompt_shown
+from test_rleshow import shows_the_test_card
 
 TREE = Path(__file__).parent.parent.parent
 DISK = Path(os.environ["DOS_DISK"])
@@ -87,15 +87,9 @@ class Disk(unittest.TestCase):
         self.assertEqual(" ".join(text).split(), words)
 
     def test_rleshow_runs_from_the_disk_as_drive_a_and_shows_the_test_card(self):
-        testcard = (TREE / "examples" / "testcard.rle").read_bytes()
-        step = dosbox.Step("A:\\RLESHOW.COM", ["A:\\TESTCARD.RLE"], stdin=None, stdout=False)
-        with dosbox.Session([step], disks={"a": DISK.read_bytes()}, display=True,
-                            timeout=120) as session:
-            picture = session.settled_screenshot(prompt_shown)
-            session.press("Return")
-        self.assertEqual(session.result.status, 0)
-        # The prompt's cells are the screenshot's own; every other pixel is the host's frame.
-        wrong = differences(picture, host_frame(testcard), picture)
+        status, wrong = shows_the_test_card("A:\\RLESHOW.COM", "A:\\TESTCARD.RLE",
+                                            disks={"a": DISK.read_bytes()})
+        self.assertEqual(status, 0)
         self.assertEqual(wrong[:10], [], f"{len(wrong)} pixels differ")
 
 

@@ -14,7 +14,7 @@ from pathlib import Path
 
 import dosbox
 from test_disk import disk_files, pages
-from test_rleshow import differences, host_frame, prompt_shown
+from test_rleshow import shows_the_test_card
 
 TREE = Path(__file__).parent.parent.parent
 PACKAGE = Path(os.environ["FREEDOS_PACKAGE"])
@@ -113,14 +113,9 @@ class FreeDosPackage(unittest.TestCase):
                     self.assertEqual(archive.read(name), (TREE / name).read_bytes())
 
     def test_dosbox_runs_rleshow_from_the_unpacked_tree(self):
-        testcard = (TREE / "examples" / "testcard.rle").read_bytes()
-        step = dosbox.Step("C:\\BIN\\RLESHOW.COM", ["C:\\DOC\\RLEGRAB\\TESTCARD.RLE"], stdin=None,
-                           stdout=False)
-        with dosbox.Session([step], files=package_files(), display=True, timeout=120) as session:
-            picture = session.settled_screenshot(prompt_shown)
-            session.press("Return")
-        self.assertEqual(session.result.status, 0)
-        wrong = differences(picture, host_frame(testcard), picture)
+        status, wrong = shows_the_test_card("C:\\BIN\\RLESHOW.COM", "C:\\DOC\\RLEGRAB\\TESTCARD.RLE",
+                                            files=package_files())
+        self.assertEqual(status, 0)
         self.assertEqual(wrong[:10], [], f"{len(wrong)} pixels differ")
 
 

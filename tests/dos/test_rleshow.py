@@ -187,6 +187,19 @@ def differences(picture, frame, reference):
     return wrong
 
 
+def shows_the_test_card(program, picture_file, **session_options):
+    """RLESHOW.COM run as program on the bundled test card at picture_file (both DOS names, as
+    the session's files or disks place them), in a DOSBox window: its status, and the first pixels
+    of its settled screenshot that differ from the host's frame (the prompt's cells are the
+    screenshot's own)."""
+    testcard = (Path(__file__).resolve().parents[2] / "examples" / "testcard.rle").read_bytes()
+    step = dosbox.Step(program, [picture_file], stdin=None, stdout=False)
+    with dosbox.Session([step], display=True, timeout=120, **session_options) as session:
+        picture = session.settled_screenshot(prompt_shown)
+        session.press("Return")
+    return session.result.status, differences(picture, host_frame(testcard), picture)
+
+
 class Screen(unittest.TestCase):
     def test_rleshow_draws_what_the_host_draws_and_prompts_on_the_bottom_row(self):
         files = dict(HAND_MADE)

@@ -14,17 +14,8 @@ uint16_t upper_block;
 
 namespace {
 
-// DOS 5's memory functions for upper memory: the allocation strategy (5800h asks, 5801h sets
-// from BX) and whether the upper memory blocks are linked into DOS's chain of memory blocks
-// (5802h asks, in AL; 5803h sets from BX).
-constexpr uint16_t get_strategy = 0x5800;
-constexpr uint16_t set_strategy = 0x5801;
-constexpr uint16_t get_link = 0x5802;
-constexpr uint16_t set_link = 0x5803;
 // The strategy that takes upper memory only, the smallest block that fits.
 constexpr uint16_t upper_only_best_fit = 0x41;
-// Where upper memory begins: the adapters' memory at A000h and the ROMs above.
-constexpr uint16_t upper_memory_start = 0xA000;
 
 // Function 4Ah for a block other than the program's own: ES the block, BX its paragraphs.
 START_UP_CODE void resize_block(uint16_t segment, uint16_t paragraphs) {
@@ -33,14 +24,14 @@ START_UP_CODE void resize_block(uint16_t segment, uint16_t paragraphs) {
 
 // A block of that many paragraphs in upper memory, or 0; the strategy and the link as found.
 START_UP_CODE uint16_t allocate_upper_block(uint16_t paragraphs) {
-    dos_registers strategy = dos_call(get_strategy);
-    dos_registers link = dos_call(get_link);
+    dos_registers strategy = dos_call(dos::allocation_strategy);
+    dos_registers link = dos_call(dos::upper_memory_link);
     if (strategy.failed || link.failed) return 0;
-    dos_call(set_link, 1);
-    dos_call(set_strategy, upper_only_best_fit);
+    dos_call(dos::set_upper_memory_link, 1);
+    dos_call(dos::set_allocation_strategy, upper_only_best_fit);
     dos_registers block = dos_call(dos::allocate_memory, paragraphs);
-    dos_call(set_strategy, strategy.ax);
-    dos_call(set_link, uint8_t(link.ax));
+    dos_call(dos::set_allocation_strategy, strategy.ax);
+    dos_call(dos::set_upper_memory_link, uint8_t(link.ax));
     if (block.failed) return 0;
     // A DOS that took the strategy for another would hand out conventional memory.
     if (block.ax < upper_memory_start) {

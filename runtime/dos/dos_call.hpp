@@ -39,6 +39,11 @@ enum function : uint16_t {
     find_first = 0x4E00,           // DS:DX the pattern, CX the attributes searched besides files
     find_next = 0x4F00,            // the next match of the search in the disk transfer area
     set_program_segment = 0x5000,  // BX the program segment prefix that DOS takes as current
+    list_of_lists = 0x5200,        // ES:BX DOS's list of lists (the first arena header a word below)
+    allocation_strategy = 0x5800,  // AX the strategy (DOS 5: 40h and up take upper memory)
+    set_allocation_strategy = 0x5801,  // BX the strategy
+    upper_memory_link = 0x5802,    // AL 1 when the upper memory blocks are in DOS's chain
+    set_upper_memory_link = 0x5803,    // BX 1 to link them, 0 to unlink
     rename_file = 0x5600,          // DS:DX the old name, ES:DI the new one
     create_new_file = 0x5B00,      // DS:DX the name, CX the attributes; AX the handle
     whole_name = 0x6000,           // DS:SI the name, ES:DI 128 bytes for the whole name

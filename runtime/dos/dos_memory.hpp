@@ -63,6 +63,9 @@ inline uint32_t interrupt_vector(uint8_t vector) {
 }
 
 // The BIOS's data area.
+// Where upper memory begins: the adapters' memory at A000h and the ROMs above it.
+constexpr uint16_t upper_memory_start = 0xA000;
+
 constexpr uint16_t bios_data_segment = 0x40;
 constexpr uint16_t bios_video_mode_at = 0x49;  // the mode that the BIOS was last set to
 

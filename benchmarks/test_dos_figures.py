@@ -43,9 +43,11 @@ def build_folder():
 @unittest.skipUnless(shutil.which("dosbox"), "no DOSBox on this machine: the DOS figures cannot be taken")
 class Figures(unittest.TestCase):
     def test_captures_within_their_goals(self):
+        # The beep after a capture is the same for every capture: timed once, taken from each.
+        beep = dos_capture.beep_cycles(build_folder(), CYCLES)
         for name, goal in CAPTURE_GOALS.items():
             with self.subTest(capture=dos_capture.CAPTURES[name][0]):
-                calls, capture, bare = dos_capture.capture_ratio(build_folder(), CYCLES, name)
+                calls, capture, bare = dos_capture.capture_ratio(build_folder(), CYCLES, name, beep)
                 print(f"\n{dos_capture.CAPTURES[name][0]}: {capture / bare:.3f} times the bare loop "
                       f"(goal {goal})")
                 self.assertLessEqual(capture / bare, goal)

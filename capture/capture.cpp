@@ -18,8 +18,9 @@ int16_t sample_pixel(const sampling_settings& settings, int16_t x, int16_t y) {
     return sample_window(bios_raster{}, settings, x, y);
 }
 
-// The loops over a row's pixels have the sampler, the read and the interrupt call inline.
-[[gnu::flatten]] encoded_text encode_screen(const sampling_settings& settings, char* text, char* text_end) {
+// The loops over a row's pixels have the sampler, the read and the interrupt call inline. Not
+// inline itself: inside capture_picture's loop, RLEGRAB's capture loop took a tenth longer.
+[[gnu::flatten, gnu::noinline]] encoded_text encode_screen(const sampling_settings& settings, char* text, char* text_end) {
     return encode_window(bios_raster{}, settings, text, text_end);
 }
 
@@ -37,7 +38,9 @@ capture_outcome capture_picture(capture_state& state) {
     const sampling_settings settings = state.settings;
     char* const buffer_end = state.buffer + capture_buffer_size;
     kept_captures& kept = state.kept;
+    // Where the text goes: the buffer from its start, or the room after the last kept text.
     char* start = state.buffer;
+    char* end = buffer_end;
     if (kept.most != 0) {
         if (kept.count == kept.most) {
             ++kept.no_number;
@@ -45,20 +48,32 @@ capture_outcome capture_picture(capture_state& state) {
         }
         // A later text begins after the NUL of the one before, which stays.
         if (kept.count != 0) {
-            start = state.result.end + 1;
-            if (state.result.outcome != whole_picture || start == buffer_end) {
+            if (state.result.outcome != whole_picture) {
                 ++kept.no_room;
                 return not_kept;
             }
+            start = state.result.end + 1;
+            if (kept.in_buffer != kept.count) end = kept.more.end;
         }
     }
-    // One call, so that the encoder's loops are in the program once.
-    encoded_text text = encode_screen(settings, start, buffer_end);
-    if (text.cut && start != state.buffer) {
-        ++kept.no_room;
-        return not_kept;
+    encoded_text text;
+    for (;;) {
+        text = start != end ? encode_screen(settings, start, end) : encoded_text{start, true, 0};
+        // Only the first text may be cut; a later one is kept whole or not at all.
+        if (!text.cut || start == state.buffer) break;
+        // The first later text that does not fit in the room left in the buffer may fit in the
+        // room beyond it.
+        if (end != buffer_end || kept.more.start == kept.more.end) {
+            ++kept.no_room;
+            return not_kept;
+        }
+        start = kept.more.start;
+        end = kept.more.end;
     }
     state.result = {text.cut ? cut_picture : whole_picture, text.rows_kept, text.end};
-    if (kept.most != 0) ++kept.count;
+    if (kept.most != 0) {
+        ++kept.count;
+        if (end == buffer_end) ++kept.in_buffer;
+    }
     return state.result.outcome;
 }

@@ -32,16 +32,26 @@ struct capture_result {
     char* end;
 };
 
+// Room for texts beyond the capture buffer, [start, end); both null where there is none.
+struct capture_room {
+    char* start;
+    char* end;
+};
+
 // Every capture kept (rlegrab -n), rather than each replacing the one before: the texts lie one
 // after another in the buffer, each followed by its NUL, in the order taken. The first is taken
 // as a capture that replaces is, cut when it alone needs more room than the buffer has; a later
-// one is kept only when it fits whole in the room left, and none after a cut one. The result
-// then says what the last kept text came to.
+// one is kept only when it fits whole in the room left, and none after a cut one. Where the
+// platform gives room beyond the buffer (capture/hook.hpp), the first later text that does not
+// fit whole in the room left in the buffer is coded again there, and every one after it follows
+// it there. The result then says what the last kept text came to.
 struct kept_captures {
     int16_t most;       // how many are kept at most; 0 when each capture replaces the one before
-    int16_t count;      // how many texts the buffer holds
+    int16_t count;      // how many texts are kept
     int16_t no_room;    // captures not kept because they did not fit whole in the room left
     int16_t no_number;  // captures not kept because most of them were kept already
+    int16_t in_buffer;  // how many of the texts lie in the buffer; the rest lie in more
+    capture_room more;
 };
 
 // Everything one capture program has: the settings that the command line chose, written before

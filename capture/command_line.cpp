@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "capture/capture.hpp"
+#include "runtime/start_up.hpp"
 
 namespace {
 
@@ -15,7 +16,8 @@ int16_t value_of(const char* text) { return int16_t(uint16_t(atoi(text))); }
 
 }  // namespace
 
-bool asks_for_usage(int argc, char** argv) {
+// rlegrab reads its command line before its nested shell: start-up code.
+START_UP_CODE bool asks_for_usage(int argc, char** argv) {
     static const char* const questions[] = {"--help", "-?", "/?"};
     if (argc != 2) return false;
     for (const char* question : questions)
@@ -34,7 +36,7 @@ void use_column_option(sampling_settings& settings, const column_option& option)
     settings.pair_rule = option.pair_rule;
 }
 
-const char* read_command_line(int argc, char** argv, sampling_settings& settings, bool& numbered) {
+START_UP_CODE const char* read_command_line(int argc, char** argv, sampling_settings& settings, bool& numbered) {
     settings = default_sampling;
     // Each test looks at the argument that the tests before it left current; an option out of
     // order or given twice is therefore taken as the file name.

@@ -11,6 +11,8 @@
 
 typedef void (*interrupt_handler)();
 
+struct capture_room;
+
 constexpr int16_t print_screen_vector = 5;
 
 // The smallest handler stack that install_interrupt_handler gives.
@@ -25,7 +27,14 @@ constexpr uint16_t smallest_stack = 128;
 // The hook goes when the program ends, however it ends. Ends the program with a non-zero status
 // when the hook cannot be put in place. On DOS the hook takes requests only once run_command
 // starts the interpreter: until then the capture buffer holds the program's start-up.
-void install_interrupt_handler(interrupt_handler handler, uint16_t stack_size, int16_t vector);
+//
+// Given spare_room, the handler's installation also finds room for the texts of more captures
+// than the capture buffer holds, as much as the platform has to spare, and sets spare_room to it
+// (capture/capture.hpp): on DOS, where the program moves into an upper memory block, as large a
+// block as upper memory has, up to the end of the program's 64 KB segment, and the part of it
+// beyond the program; none where the program stays below 640 KB, and none on the host.
+void install_interrupt_handler(interrupt_handler handler, uint16_t stack_size, int16_t vector,
+                               capture_room* spare_room = nullptr);
 
 // Whether this program runs already, further up, with the caller inside its nested shell: a
 // capture program started there would capture inside the first one, and only one of the two

@@ -33,6 +33,7 @@
 #include "capture/hook.hpp"
 #include "capture/output_file.hpp"
 #include "format/picture_stream.hpp"
+#include "runtime/start_up.hpp"
 
 // The program's one capture state. On DOS its buffer lies over the start-up
 // (capture/dos/CMakeLists.txt), so it keeps this name, unmangled, for the link to find it.
@@ -96,6 +97,7 @@ bool write_numbered_files(int16_t first) {
     bool all_written = true;
     const char* text = rlegrab_capture.buffer;
     for (int16_t index = 0; index < kept.count; ++index) {
+        if (index == kept.in_buffer) text = kept.more.start;
         use_numbered_file(int16_t(first + index));
         FILE* file = begin_output_file();
         bool written = file != nullptr && write_picture_stream(file, text);
@@ -111,9 +113,14 @@ bool write_numbered_files(int16_t first) {
     return all_written;
 }
 
-}  // namespace
+START_UP_CONST const char already_running[] = "rlegrab is already running in this shell!\n";
+START_UP_CONST const char every_number_taken[] = "Every number up to 999 is taken!\n";
+START_UP_CONST const char bad_name_at_start[] = "Bad file name!\n";
 
-int main(int argc, char** argv) {
+// Everything before the hook: the usage line, the command line, the file or the numbers chosen.
+// The program's status when it ends here, -1 when it goes on. Start-up code: on DOS it lies
+// where the capture buffer lies once the nested shell runs.
+START_UP_CODE int start_rlegrab(int argc, char** argv, bool& numbered, int16_t& first_number) {
     open_screen();
     if (asks_for_usage(argc, argv)) {
         say(usage_line);
@@ -121,28 +128,38 @@ int main(int argc, char** argv) {
     }
     // A second capture program inside the first's shell would capture inside it.
     if (capture_program_running()) {
-        say("rlegrab is already running in this shell!\n");
+        say(already_running);
         return 1;
     }
-    bool numbered = false;
     const char* file_name = read_command_line(argc, argv, rlegrab_capture.settings, numbered);
     forget_captures(rlegrab_capture);
-    int16_t first_number = 0;
     if (numbered) {
         first_number = choose_numbered_files(file_name);
         if (first_number > last_file_number) {
-            say("Every number up to 999 is taken!\n");
+            say(every_number_taken);
             return 1;
         }
         rlegrab_capture.kept.most = int16_t(last_file_number + 1 - first_number);
     }
     if (numbered ? first_number == 0 : !choose_output_file(file_name)) {
-        say("Bad file name!\n");
+        say(bad_name_at_start);
         if (file_name[0] == 0) say(usage_line);
         return 1;
     }
+    return -1;
+}
 
-    install_interrupt_handler(capture_on_request, handler_stack_size, print_screen_vector);
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool numbered = false;
+    int16_t first_number = 0;
+    int status = start_rlegrab(argc, argv, numbered, first_number);
+    if (status >= 0) return status;
+
+    // Every capture kept: room beyond the buffer, where there is any, keeps more of them.
+    install_interrupt_handler(capture_on_request, handler_stack_size, print_screen_vector,
+                              numbered ? &rlegrab_capture.kept.more : nullptr);
     int16_t shell = run_command(nested_shell_command);
     // The file gets one whole capture: no request reaches the buffer while it is written.
     remove_interrupt_handler(print_screen_vector);

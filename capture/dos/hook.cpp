@@ -16,7 +16,7 @@
 // DOS loads whatever the name names, and takes a file that is not an .EXE for a .COM: a name
 // that ends in neither is refused before the EXEC.
 //
-// Everything up to the EXEC is RLEGRAB's start-up (runtime/dos/start_up.hpp), which lies in the
+// Everything up to the EXEC is RLEGRAB's start-up (runtime/start_up.hpp), which lies in the
 // capture buffer until then: the hook drops every request until the buffer holds the empty text
 // and nothing of the start-up runs any more, just before the EXEC. What the EXEC reads lies
 // outside the buffer: the interpreter's name in the environment, the tail and the file control
@@ -29,11 +29,12 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "capture/capture.hpp"
 #include "capture/dos/entry_stub.h"
 #include "capture/dos/exec_program.hpp"
 #include "capture/dos/upper_memory.hpp"
 #include "runtime/dos/dos_memory.hpp"
-#include "runtime/dos/start_up.hpp"
+#include "runtime/start_up.hpp"
 
 // What the vector points at: its code, then the fields that the common entry reads.
 struct [[gnu::packed]] entry_stub {
@@ -67,6 +68,8 @@ extern "C" void give_vectors_back();
 extern "C" char __handler_stack_size[];
 // The capture buffer, laid over the start-up by the link (capture/dos/CMakeLists.txt).
 extern "C" char __start_up_buffer[];
+// The end of the program's memory: an upper memory block may hold more beyond it.
+extern "C" char __stack_top[];
 
 namespace {
 
@@ -103,14 +106,21 @@ START_UP_CODE [[noreturn]] void cannot_install(const char* reason) {
 
 }  // namespace
 
-START_UP_CODE void install_interrupt_handler(interrupt_handler handler, uint16_t stack_size, int16_t vector) {
+START_UP_CODE void install_interrupt_handler(interrupt_handler handler, uint16_t stack_size, int16_t vector,
+                                             capture_room* spare_room) {
     // The saved vectors and the terminate routine serve one hook.
     if (hooked_vector >= 0) cannot_install(in_place_already);
     if (vector < 0 || vector > 255) cannot_install(no_such_vector);
     uint16_t size = stack_size < smallest_stack ? smallest_stack : stack_size;
     if (size > uintptr_t(__handler_stack_size)) cannot_install(no_room_for_stack);
     // The vectors are to point at the program where it stays while the shell runs.
-    move_into_upper_memory();
+    uint16_t block_end = move_into_upper_memory(spare_room != nullptr);
+    if (spare_room != nullptr) {
+        // The block beyond the program, if the program moved and the block is larger.
+        char* program_end = __stack_top;
+        char* end = block_end != 0 ? reinterpret_cast<char*>(uintptr_t(block_end)) : program_end;
+        *spare_room = end > program_end ? capture_room{program_end, end} : capture_room{};
+    }
     print_screen_stub.handler = handler;
     print_screen_stub.stack_size = size;
     print_screen_stub.data_segment = program_segment();

@@ -229,7 +229,7 @@ keyboard_entry:
 // print-screen vector, vector 9 at keyboard_entry and vector 10h at video_entry, each in one store, after keeping what they
 // held and leading DOS's terminate address in the prefix through terminate_door, so that no end
 // of the program finds the vectors hooked without the way to put them back. Part of the start-up
-// (runtime/dos/start_up.hpp): it runs before the nested shell.
+// (runtime/start_up.hpp): it runs before the nested shell.
     .section .start_up.text, "ax"
     .globl hook_vectors
 hook_vectors:                   // the vector in AX; DS is the program's segment

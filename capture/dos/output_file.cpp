@@ -28,7 +28,7 @@
 #include "runtime/dos/dos_call.hpp"
 #include "runtime/dos/dos_files.hpp"
 #include "runtime/dos/dos_find.hpp"
-#include "runtime/dos/start_up.hpp"
+#include "runtime/start_up.hpp"
 
 // The capture state, laid over the start-up (capture/dos/CMakeLists.txt): once the picture is
 // in its temporary file, nothing reads it again, and the file can be held there.
@@ -134,7 +134,7 @@ START_UP_CODE bool make_whole(const char* name, char* made) { return dos_whole_n
 
 }  // namespace
 
-// Part of the start-up (runtime/dos/start_up.hpp): it runs before the nested shell.
+// Part of the start-up (runtime/start_up.hpp): it runs before the nested shell.
 START_UP_CODE bool choose_output_file(const char* name) {
     size_t length = strlen(name);
     if (length >= sizeof given) length = sizeof given - 1;

@@ -11,10 +11,13 @@
 
 #include <stdint.h>
 
-// Moves the program into an upper memory block, as above; false when it stays where it is. The
-// link state of the upper memory blocks and DOS's allocation strategy are as they were found
-// afterwards, either way. Before the vectors are hooked: they would point into the memory left.
-bool move_into_upper_memory();
+// Moves the program into an upper memory block, as above, and returns the offset where the block
+// ends in the program's segment; 0 when it stays where it is. With more_room, the block is the
+// largest that upper memory has, up to the program's whole 64 KB segment, where that holds the
+// program; otherwise the smallest that holds it. The link state of the upper memory blocks and
+// DOS's allocation strategy are as they were found afterwards, either way. Before the vectors are
+// hooked: they would point into the memory left.
+uint16_t move_into_upper_memory(bool more_room);
 
 // The segment of the program segment prefix that DOS keeps for the program: where it started.
 extern "C" uint16_t prefix_segment;

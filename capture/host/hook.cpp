@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "bios/host/cga_model.hpp"
+#include "capture/capture.hpp"
 #include "capture/host/request_signal.hpp"
 #include "capture/host/shared_screen.hpp"
 #include "capture/host/shell_terminal.hpp"
@@ -143,7 +144,10 @@ void give_back_signals() {
 
 }  // namespace
 
-void install_interrupt_handler(interrupt_handler handler, uint16_t stack_size, int16_t vector) {
+void install_interrupt_handler(interrupt_handler handler, uint16_t stack_size, int16_t vector,
+                               capture_room* spare_room) {
+    // The host's buffer is the capture buffer alone, as on DOS below 640 KB.
+    if (spare_room != nullptr) *spare_room = {};
     if (vector != print_screen_vector) cannot_install("the host has no such interrupt");
     size_t size = signal_stack_size(stack_size);
     if (size > handler_stack_room) cannot_install("no room for the handler stack");

@@ -3,8 +3,8 @@
  *
  *   0000h           program segment prefix (command tail at 80h)
  *   0100h           code (the entry first), read-only data, initialised data
- *   __start_up      the start-up's code and read-only data (start_up.hpp), the end of the file;
- *                   then its uninitialised data, cleared by the start-up. A buffer of the
+ *   __start_up      the start-up's code and read-only data (runtime/start_up.hpp), the end of
+ *                   the file; then its uninitialised data, cleared by the start-up. A buffer of the
  *                   program may lie over them (below)
  *   __bss_start     uninitialised data, cleared by the start-up
  *   __output_buffer standard output's buffer, __output_buffer_size bytes

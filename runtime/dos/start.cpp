@@ -6,7 +6,7 @@
 #include <stdint.h>
 
 #include "runtime/dos/dos_memory.hpp"
-#include "runtime/dos/start_up.hpp"
+#include "runtime/start_up.hpp"
 
 namespace {
 

@@ -452,6 +452,9 @@ class UpperMemory(unittest.TestCase):
             (Case(["P1.RLE"], "4.1 P K", **around(1)), None),
             # The write fails on a full floppy disk.
             (Case(["A:\\P2.RLE"], "4.1 P", **around(2)), None),
+            # Every capture kept: the program takes the largest upper memory block, for the room
+            # beyond the buffer.
+            (Case(["-n", "P.RLE"], "4.1 P", **around(3)), reference(4, 1)[0]),
         ]
         free = {}
         for umb in (True, False):
@@ -470,7 +473,7 @@ class UpperMemory(unittest.TestCase):
                             before, after = ([line for line in lines if not line.startswith("block")]
                                              for lines in (before, after))
                         self.assertEqual(after, before)
-                        name = case.args[-1]
+                        name = case.args[-1].replace(".", "001.") if "-n" in case.args else case.args[-1]
                         if picture is None:
                             self.assertNotIn(name, result.files)
                         else:
@@ -594,10 +597,14 @@ class NumberedFiles(unittest.TestCase):
             # A long base name is cut so that it and the digits fit eight characters.
             (Case(["-n", "PICTURES.RLE"], "4.3 P"), "Wrote C:\\PICTU001.RLE\r\n", 0,
              {"PICTU001.RLE": reference(4, 3)[0]}),
-            # The second busy screen does not fit in the room left; a smaller one after it does.
-            (Case(["-n", *busy, "B.RLE"], "4.2 P 4.2 P 4.1 P"),
-             "Wrote C:\\B001.RLE\r\nWrote C:\\B002.RLE\r\n1 capture not kept: the capture buffer was full!\r\n",
-             0, {"B001.RLE": reference(4, 2, busy)[0], "B002.RLE": reference(4, 1, busy)[0]}),
+            # In upper memory the second busy screen does not fit in the room left in the
+            # buffer, but in the room beyond it, where the smaller one after it follows it; the
+            # third busy one fits nowhere (below 640 KB the buffer is alone: the test after this).
+            (Case(["-n", *busy, "B.RLE"], "4.2 P 4.2 P 4.1 P 4.2 P"),
+             "Wrote C:\\B001.RLE\r\nWrote C:\\B002.RLE\r\nWrote C:\\B003.RLE\r\n"
+             "1 capture not kept: the capture buffer was full!\r\n",
+             0, {"B001.RLE": reference(4, 2, busy)[0], "B002.RLE": reference(4, 2, busy)[0],
+                 "B003.RLE": reference(4, 1, busy)[0]}),
             # A read-only file that takes a number during the shell stays; the next is written.
             (Case(["-n", "R.RLE"], "4.1 P RO:R001.RLE 5.3 P"),
              "Cannot write C:\\R001.RLE!\r\nWrote C:\\R002.RLE\r\n", 1,
@@ -614,6 +621,17 @@ class NumberedFiles(unittest.TestCase):
         left = {name: data for name, data in result.files.items()
                 if not re.fullmatch(r"[NO]\d+\.TXT|.*\.COM", name)}
         self.assertEqual(left, expected)
+
+    def test_below_640k_the_buffer_alone_keeps_them(self):
+        # Without upper memory the second busy screen does not fit in the room left; a smaller
+        # one after it does.
+        busy = ["-y", "130"]
+        case = Case(["-n", *busy, "B.RLE"], "4.2 P 4.2 P 4.1 P")
+        result, seen = run_cases([case], [], None, umb=False)
+        self.assertEqual(seen[0][0], "Wrote C:\\B001.RLE\r\nWrote C:\\B002.RLE\r\n"
+                         "1 capture not kept: the capture buffer was full!\r\n" + KEPT.format(0))
+        self.assertEqual(result.files["B001.RLE"], reference(4, 2, busy)[0])
+        self.assertEqual(result.files["B002.RLE"], reference(4, 1, busy)[0])
 
 
 class UserAtTheKeyboard(unittest.TestCase):

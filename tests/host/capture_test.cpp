@@ -215,3 +215,59 @@ TEST(Capture, TheTextHoldsEveryWholeRowThatFitsExactly) {
         EXPECT_EQ(*encoded.end, '\0') << room;
     }
 }
+
+TEST(Capture, EveryCaptureKeptGoesOnInTheRoomBeyondTheBuffer) {
+    // A blank window's text and its NUL take 1,153 bytes: 27 of them fit in the buffer. One with
+    // alternating pixels in its top 60 rows takes more than half of it.
+    const std::string blank = repeated(G, 192);
+    const size_t blank_size = blank.size() + 1;
+    auto draw = [](char screen) {
+        cga_use_process_memory();
+        set_video_mode(4);
+        if (screen == 'B')
+            for (int row = 0; row < 60; ++row)
+                for (int column = 0; column < 256; column += 2) plot_pixel(int16_t(row + 5), int16_t(column + 32), 3);
+    };
+    struct {
+        const char* what;
+        size_t beyond;        // the room beyond the buffer
+        std::string screens;  // one capture of each: b blank, B busy
+        int in_buffer, count, no_room;
+        std::string kept;  // the screens of the texts kept, in order
+    } cases[] = {
+        {"no room beyond: the buffer alone", 0, std::string(29, 'b'), 27, 27, 2, std::string(27, 'b')},
+        {"two more beyond", 2 * blank_size, std::string(30, 'b'), 27, 29, 1, std::string(29, 'b')},
+        {"a byte too little beyond", blank_size - 1, std::string(28, 'b'), 27, 27, 1, std::string(27, 'b')},
+        // The second busy one does not fit in the room left in the buffer and goes beyond; the
+        // blank one after it follows it there, although the buffer has room for it.
+        {"the ones after follow it beyond", 20000, "BBbB", 1, 3, 1, "BBb"},
+    };
+    for (auto& c : cases) {
+        auto state = new_state();
+        state->kept.most = 999;
+        // A byte past the room, which no capture may touch.
+        std::vector<char> beyond(c.beyond + 1, 0x55);
+        if (c.beyond != 0) state->kept.more = {beyond.data(), beyond.data() + c.beyond};
+        std::string texts[2];
+        for (char screen : std::string("bB")) {
+            draw(screen);
+            texts[screen == 'B'] = capture_with(default_sampling);
+        }
+        ASSERT_GT(texts[1].size(), size_t(capture_buffer_size / 2)) << "a busy text";
+        for (char screen : c.screens) {
+            draw(screen);
+            capture_picture(*state);
+        }
+        EXPECT_EQ(state->kept.in_buffer, c.in_buffer) << c.what;
+        EXPECT_EQ(state->kept.count, c.count) << c.what;
+        EXPECT_EQ(state->kept.no_room, c.no_room) << c.what;
+        ASSERT_EQ(c.kept.size(), size_t(c.count)) << c.what;
+        const char* text = state->buffer;
+        for (int index = 0; index < state->kept.count; ++index) {
+            if (index == state->kept.in_buffer) text = state->kept.more.start;
+            EXPECT_EQ(std::string(text), texts[c.kept[size_t(index)] == 'B']) << c.what << ", text " << index;
+            text += std::strlen(text) + 1;
+        }
+        EXPECT_EQ(beyond[c.beyond], 0x55) << c.what;
+    }
+}

@@ -1,6 +1,8 @@
 // The start-up: the code and data that a program needs only before its main work begins. The
-// run time's own start-up is marked so (start.S, start.cpp), and a program may mark more of its
-// own. The link lays them out last (com.ld), where a program may lay a buffer over them that it
+// DOS run time's own start-up is marked so (dos/start.S, dos/start.cpp), and a program may mark
+// more of its own, in its shared code too: the marks are the same on both targets, and only the
+// DOS link gives them a place of their own (dos/com.ld); on the host they are ordinary code and
+// data. The DOS link lays them out last, where a program may lay a buffer over them that it
 // first writes once they are done with (set_dos_program_memory's START_UP_BUFFER): RLEGRAB lays
 // its capture buffer there, so that what runs before its nested shell keeps no memory of its
 // own while the shell runs.

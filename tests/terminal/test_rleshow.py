@@ -45,7 +45,18 @@ def prompt_line(screen):
 
 
 def showing(screen):
-    return screen.alternate and prompt_line(screen) is not None and screen.cursor[0] == len(PROMPT)
+    """The alternate screen with the prompt, the cursor after it: the view hides the cursor while
+    it draws, and puts it back there once the frame is drawn."""
+    line = prompt_line(screen)
+    return (screen.alternate and line is not None and screen.cursor == (len(PROMPT), line)
+            and screen.cursor_visible)
+
+
+def showing_testcard(rows):
+    """showing, with the test card drawn in the frame's rows: its left edge on every row of it."""
+    def drawn(screen):
+        return showing(screen) and all(line[:1] not in ("", " ") for line in screen.lines[:rows * 192 // 200])
+    return drawn
 
 
 def check_testcard(test, screen, columns, rows):
@@ -74,7 +85,7 @@ class Rleshow(unittest.TestCase):
             terminal.run("echo before")
             before = written_lines(terminal.screen())
             terminal.type_line("$RLESHOW testcard.rle")
-            screen = terminal.wait_for(showing, "picture and prompt")
+            screen = terminal.wait_for(showing_testcard(38), "picture and prompt")
             # No pixel size from tmux: a cell is taken as twice as high as wide.
             check_testcard(self, screen, columns=100, rows=38)
 
@@ -91,7 +102,8 @@ class Rleshow(unittest.TestCase):
             terminal.type_line("$RLESHOW testcard.rle")
             terminal.wait_for(showing, "picture and prompt")
             terminal.resize(60, 20)
-            screen = terminal.wait_for(lambda s: s.size == (60, 20) and showing(s) and prompt_line(s) == 18,
+            redrawn = showing_testcard(18)
+            screen = terminal.wait_for(lambda s: s.size == (60, 20) and redrawn(s) and prompt_line(s) == 18,
                                        "the picture redrawn")
             check_testcard(self, screen, columns=48, rows=18)
             terminal.press("Enter")
@@ -128,7 +140,7 @@ class Rleshow(unittest.TestCase):
             stopped = terminal.wait_for(lambda s: not s.alternate and "Stopped" in s.text, "the job stopped")
             self.assertTrue(stopped.cursor_visible)
             terminal.type_line("fg")
-            screen = terminal.wait_for(showing, "picture and prompt again")
+            screen = terminal.wait_for(showing_testcard(22), "picture and prompt again")
             check_testcard(self, screen, columns=58, rows=22)
             terminal.press("Enter")
             terminal.wait_for(lambda s: not s.alternate, "the main screen")

@@ -83,7 +83,8 @@ encoded_text encode_screen(const sampling_settings& settings, char* text, char* 
 // One capture of the window that the state's settings choose into its buffer: in place of the
 // one before, or after the texts kept when every capture is kept. What it came to: the result's
 // outcome when the capture is in the buffer, not_kept when it is not. A screen without a raster
-// (a text mode, or one that bios/video.hpp does not know) has no picture to take, and a press
+// (a text mode, or one that bios/video.hpp does not know), or one whose picture the BIOS cannot
+// read as the adapter shows it (begin_reading_screen), has no picture to take, and a press
 // there must not cost the user the picture taken before it: then the state is left as it was,
-// and not_kept.
+// and not_kept. The adapter is as it was found afterwards, as far as the platform can tell.
 capture_outcome capture_picture(capture_state& state);

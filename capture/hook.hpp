@@ -38,8 +38,9 @@ void install_interrupt_handler(interrupt_handler handler, uint16_t stack_size, i
 
 // Whether this program runs already, further up, with the caller inside its nested shell: a
 // capture program started there would capture inside the first one, and only one of the two
-// could write its file. On DOS the print-screen vector points at the entry stub of a running
-// one, which carries a signature; on the host the nested shell's environment carries
+// could write its file. On DOS a running one answers an installed check on the multiplex
+// interrupt (2Fh), whoever hooked the print-screen vector since; on the host the nested shell's
+// environment carries
 // RLEGRAB_PID, the running program's process id, which counts while that process lives.
 bool capture_program_running();
 
@@ -57,7 +58,9 @@ inline constexpr const char* nested_shell_command = "command";
 // started and has ended, otherwise the error code with which the system refused to start it. On
 // DOS that includes 8, DOS's own code for too little memory, when less is free for the
 // interpreter than it needs (shell_paragraphs_needed in capture/dos/hook.cpp), and 11, its code for a bad format, when COMSPEC's name ends in
-// neither .COM nor .EXE (DOS would load any other file as a .COM and run its bytes).
+// neither .COM nor .EXE (DOS would load any other file as a .COM and run its bytes); and, when
+// it names a device (NUL.COM), 7F00h, a code of its own: DOS would open the device and load it
+// as a program of no bytes.
 //
 // For nested_shell_command the interpreter gets no command at all, on both targets: it is found
 // by the whole name that COMSPEC holds and is itself the nested shell, whatever PATH holds. Any

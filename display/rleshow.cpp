@@ -6,6 +6,7 @@
 // mode: the BIOS then stays in another mode, which is set anew before the message.
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "bios/video.hpp"
 #include "display/decode.hpp"
@@ -50,9 +51,12 @@ int main(int argc, char** argv) {
     printf("Press return: ");
     // The prompt has no line end: out it goes before the wait, however the stream is buffered.
     fflush(stdout);
-    // The reply only ends the wait; what it says is not used.
+    // The reply only ends the wait; what it says is not used. It is read to its end, however
+    // long: what was typed must never reach the program that reads standard input after this
+    // one (on DOS the command interpreter, which would run it as a command).
     char reply[reply_size];
-    read_line(reply, reply_size);
+    while (read_line(reply, reply_size) != nullptr && reply[strlen(reply) - 1] != '\n') {
+    }
     set_video_mode(text_mode);
     return 0;
 }

@@ -11,7 +11,14 @@
 #define STUB_DATA_SEGMENT 14     // the program's segment, for DS, ES and SS
 #define STUB_INTERRUPTED_ESP 16  // the interrupted SS:SP while the handler runs (ESP whole)
 #define STUB_INTERRUPTED_SS 20
-#define STUB_BUSY 22       // the handler runs, or the shell has not started: a request is dropped
-#define STUB_SIGNATURE 23  // tells the stub of a running RLEGRAB from any other handler
-#define STUB_SIGNATURE_SIZE 8
-#define STUB_SIZE 31
+#define STUB_BUSY 22  // the handler runs, or the shell has not started: a request is dropped
+#define STUB_SIZE 23
+
+// The installed check of a running RLEGRAB, on the multiplex interrupt 2Fh, as resident programs
+// answer theirs: AX the check (its number in AH, 00h in AL), BX and CX the question; a running
+// RLEGRAB answers AL = FFh and BX the answer. Any other program leaves them, or gives another
+// answer.
+#define MULTIPLEX_CHECK 0xD200
+#define MULTIPLEX_QUESTION_BX 0x4C52  // "RL"
+#define MULTIPLEX_QUESTION_CX 0x4745  // "EG"
+#define MULTIPLEX_ANSWER_BX 0x4252    // "RB"

@@ -7,8 +7,8 @@
 // not (DOSBox's never does). While the vectors are hooked, the terminate address in the program
 // segment prefix leads through a routine that puts the previous handlers back first, so that no
 // end of the program, DOS's own aborts included, leaves a vector pointing into memory that DOS
-// has taken back. The stub carries a signature, by which a second RLEGRAB started in the nested
-// shell knows that it would capture inside the first.
+// has taken back. The multiplex interrupt answers an installed check (entry_stub.h), by which a
+// second RLEGRAB started in the nested shell knows that it would capture inside the first.
 //
 // The nested shell: DOS EXEC of the interpreter that COMSPEC names, found by that whole name and
 // started with an empty command tail, so that it is itself the interactive shell, whatever PATH
@@ -33,6 +33,7 @@
 #include "capture/dos/entry_stub.h"
 #include "capture/dos/exec_program.hpp"
 #include "capture/dos/upper_memory.hpp"
+#include "runtime/dos/dos_files.hpp"
 #include "runtime/dos/dos_memory.hpp"
 #include "runtime/start_up.hpp"
 
@@ -45,7 +46,6 @@ struct [[gnu::packed]] entry_stub {
     uint32_t interrupted_esp;
     uint16_t interrupted_ss;
     volatile uint8_t busy;
-    uint8_t signature[STUB_SIGNATURE_SIZE];
 };
 static_assert(sizeof(interrupt_handler) == 4);
 static_assert(offsetof(entry_stub, handler) == STUB_HANDLER);
@@ -54,7 +54,6 @@ static_assert(offsetof(entry_stub, data_segment) == STUB_DATA_SEGMENT);
 static_assert(offsetof(entry_stub, interrupted_esp) == STUB_INTERRUPTED_ESP);
 static_assert(offsetof(entry_stub, interrupted_ss) == STUB_INTERRUPTED_SS);
 static_assert(offsetof(entry_stub, busy) == STUB_BUSY);
-static_assert(offsetof(entry_stub, signature) == STUB_SIGNATURE);
 static_assert(sizeof(entry_stub) == STUB_SIZE);
 
 // interrupt_entry.S
@@ -80,6 +79,8 @@ constexpr int16_t file_not_found = 2;
 constexpr int16_t path_not_found = 3;
 constexpr int16_t not_enough_memory = 8;
 constexpr int16_t bad_format = 11;
+// Not DOS's: COMSPEC names a device, which DOS would open and load as a program of no bytes.
+constexpr int16_t names_a_device = 0x7F00;
 
 // The vector hooked, or -1.
 int16_t hooked_vector = -1;
@@ -96,6 +97,8 @@ START_UP_CONST const char no_room_for_stack[] = "no room for the handler stack";
 START_UP_CONST const char interpreter_name[] = "COMSPEC";
 START_UP_CONST const char tail_start[] = "/C ";
 START_UP_CONST const char program_extensions[][5] = {".COM", ".EXE"};
+// COMSPEC's value, for the check that it names no device.
+START_UP_DATA char interpreter_copy[128];
 
 START_UP_CODE [[noreturn]] void cannot_install(const char* reason) {
     fputs(cannot_install_hook, stdout);
@@ -137,15 +140,11 @@ void remove_interrupt_handler(int16_t vector) {
 }
 
 START_UP_CODE bool capture_program_running() {
-    // The print-screen vector of a running RLEGRAB points at a stub like this program's own, at
-    // the same offset in that program's segment, with the same signature.
-    uint32_t vector = interrupt_vector(print_screen_vector);
-    uint16_t segment = uint16_t(vector >> 16), offset = uint16_t(vector);
-    if (offset != uint16_t(uintptr_t(&print_screen_stub))) return false;
-    for (uint16_t i = 0; i < STUB_SIGNATURE_SIZE; ++i)
-        if (far_byte(segment, uint16_t(offset + STUB_SIGNATURE + i)) != print_screen_stub.signature[i])
-            return false;
-    return true;
+    // The installed check on the multiplex interrupt: a running RLEGRAB answers it, whichever
+    // program hooked the print-screen vector last. Another handler may change any register.
+    uint16_t ax = MULTIPLEX_CHECK, bx = MULTIPLEX_QUESTION_BX, cx = MULTIPLEX_QUESTION_CX;
+    asm volatile("int $0x2F" : "+a"(ax), "+b"(bx), "+c"(cx) : : "edx", "esi", "edi", "memory", "cc");
+    return uint8_t(ax) == 0xFF && bx == MULTIPLEX_ANSWER_BX;
 }
 
 namespace {
@@ -173,6 +172,14 @@ START_UP_CODE int16_t prepare_exec(const char* command) {
     if (interpreter < 0) return -1;
     interpreter_at = uint16_t(interpreter);
     if (!names_a_program(interpreter_at)) return bad_format;
+    // NUL.COM is the device NUL to DOS, whatever its extension and folder.
+    uint16_t copied = 0;
+    uint16_t environment = environment_segment();
+    for (uint8_t c; copied < sizeof interpreter_copy - 1 &&
+                    (c = far_byte(environment, uint16_t(interpreter_at + copied))) != 0;)
+        interpreter_copy[copied++] = char(c);
+    interpreter_copy[copied] = 0;
+    if (dos_is_device(interpreter_copy)) return names_a_device;
 
     // The tail goes where DOS put this program's own, which the start-up has read: the count,
     // the text, then a carriage return; a tail holds 126 characters. The nested shell is the
@@ -207,6 +214,7 @@ int16_t run_command(const char* command) {
 }
 
 const char* shell_failure(int16_t result) {
+    if (result == names_a_device) return "COMSPEC names a device";
     if (result == -1) return "COMSPEC is not set";
     if (result == not_enough_memory) return "not enough memory";
     if (result == file_not_found || result == path_not_found) return "COMSPEC's program is missing";

@@ -4,12 +4,14 @@
 // the hook is in place.
 
 #include "capture/dos/entry_stub.h"
+#include "capture/dos/output_pending.h"
 
     .code16
 
     .equ print_screen_slot, 5 * 4
     .equ keyboard_slot, 9 * 4
     .equ video_slot, 0x10 * 4
+    .equ multiplex_slot, 0x2F * 4
     .equ terminate_slot, 0x22 * 4
     .equ terminate_address_at, 0x0A     // in the program segment prefix
 
@@ -36,7 +38,6 @@ print_screen_stub:
     .long 0                     // STUB_INTERRUPTED_ESP
     .word 0                     // STUB_INTERRUPTED_SS
     .byte 1                     // STUB_BUSY
-    .ascii "RLEGRAB\x01"        // STUB_SIGNATURE
     .if . - print_screen_stub - STUB_SIZE
     .error "the entry stub does not have the layout of entry_stub.h"
     .endif
@@ -225,31 +226,47 @@ keyboard_entry:
     popw %ds
     iretw
 
+// The multiplex interrupt, while the hook is in place: the answer to the installed check
+// (entry_stub.h), by which a RLEGRAB started in the nested shell knows that it would capture
+// inside this one, whoever hooked the print-screen vector since; every other call goes on to
+// the handler that was there before, untouched.
+multiplex_entry:
+    cmpw $MULTIPLEX_CHECK, %ax
+    jne 1f
+    cmpw $MULTIPLEX_QUESTION_BX, %bx
+    jne 1f
+    cmpw $MULTIPLEX_QUESTION_CX, %cx
+    jne 1f
+    movb $0xFF, %al
+    movw $MULTIPLEX_ANSWER_BX, %bx
+    iretw
+1:  ljmpw *%cs:previous_multiplex
+
 // void hook_vectors(uint16_t vector): points the vector at the entry stub and, for the
-// print-screen vector, vector 9 at keyboard_entry and vector 10h at video_entry, each in one store, after keeping what they
-// held and leading DOS's terminate address in the prefix through terminate_door, so that no end
-// of the program finds the vectors hooked without the way to put them back. Part of the start-up
+// print-screen vector, vector 9 at keyboard_entry, vector 10h at video_entry and vector 2Fh at
+// multiplex_entry, each in one store, after keeping what they held and leading DOS's terminate
+// address in the prefix through terminate_door (lead_ends_through_door), so that no end of the
+// program finds the vectors hooked without the way to put them back. Part of the start-up
 // (runtime/start_up.hpp): it runs before the nested shell.
     .section .start_up.text, "ax"
     .globl hook_vectors
 hook_vectors:                   // the vector in AX; DS is the program's segment
     pushw %es
-    movw prefix_segment, %fs    // the prefix that DOS keeps, where the program started
     xorw %dx, %dx
     movw %dx, %es
     movzbl %al, %ecx
     shlw $2, %cx
     movw %cx, hooked_slot
-    movl %fs:terminate_address_at, %edx
-    movl %edx, previous_terminate
+    movb $1, vectors_hooked
     movl %es:(%ecx), %edx
     movl %edx, previous_handler
     movl %es:keyboard_slot, %edx
     movl %edx, previous_keyboard
     movl %es:video_slot, %edx
     movl %edx, previous_video
-    movw $terminate_door, %fs:terminate_address_at
-    movw %cs, %fs:terminate_address_at + 2
+    movl %es:multiplex_slot, %edx
+    movl %edx, previous_multiplex
+    calll lead_ends_through_door
     movw %cs, %dx
     shll $16, %edx
     movw $print_screen_stub, %dx
@@ -260,7 +277,32 @@ hook_vectors:                   // the vector in AX; DS is the program's segment
     movl %edx, %es:keyboard_slot
     movw $video_entry, %dx
     movl %edx, %es:video_slot
+    movw $multiplex_entry, %dx
+    movl %edx, %es:multiplex_slot
 1:  popw %es
+    retl
+
+// void lead_ends_through_door(): DOS's terminate address in the prefix where the program started
+// leads through terminate_door in this copy of the program, which the first call keeps what the
+// prefix held for. Called before anything that an end of the program must undo (a temporary file,
+// the vectors), and again once the program has moved into upper memory. Keeps every register but
+// the flags.
+    .globl lead_ends_through_door
+lead_ends_through_door:
+    pushw %fs
+    pushl %edx
+    cmpw $0, prefix_segment     // not moved yet: the prefix is this program's own segment
+    jne 1f
+    movw %cs, prefix_segment
+1:  movw prefix_segment, %fs
+    cmpl $0, previous_terminate
+    jne 1f
+    movl %fs:terminate_address_at, %edx
+    movl %edx, previous_terminate
+1:  movw $terminate_door, %fs:terminate_address_at
+    movw %cs, %fs:terminate_address_at + 2
+    popl %edx
+    popw %fs
     retl
 
     .text
@@ -275,6 +317,9 @@ give_vectors_back:
     pushl %ecx
     xorw %ax, %ax
     movw %ax, %ds
+    cmpb $0, %cs:vectors_hooked
+    je 1f
+    movb $0, %cs:vectors_hooked
     movzwl %cs:hooked_slot, %ecx
     movl %cs:previous_handler, %eax
     movl %eax, (%ecx)           // one store: no request finds half a vector
@@ -284,6 +329,8 @@ give_vectors_back:
     movl %eax, keyboard_slot
     movl %cs:previous_video, %eax
     movl %eax, video_slot
+    movl %cs:previous_multiplex, %eax
+    movl %eax, multiplex_slot
 1:  movl %cs:previous_terminate, %eax
     movl %eax, terminate_slot
     popl %ecx
@@ -304,6 +351,7 @@ give_vectors_back:
 // when it looks for one); the link is then set back as it was.
 terminate_door:
     calll give_vectors_back
+    calll settle_output_file
     pushfw
     pushw %es
     pushw %ax
@@ -334,6 +382,43 @@ terminate_door:
     popfw
     ljmpw *%cs:previous_terminate
 
+// The picture's temporary file, when an end of the program comes while it is there
+// (output_file.cpp, which keeps output_pending): one that is not whole yet goes; a whole one
+// takes the file's place, as the program was about to make it, so that an end never leaves the
+// old file gone and the picture under the temporary name. Every register and flag comes back.
+settle_output_file:
+    pushfw
+    pushal
+    pushw %ds
+    pushw %es
+    movw %cs, %ax
+    movw %ax, %ds
+    movw %ax, %es
+    movb output_pending, %bl
+    movb $OUTPUT_SETTLED, output_pending
+    movw $output_temporary, %dx
+    cmpb $OUTPUT_DISCARD, %bl
+    je 2f
+    cmpb $OUTPUT_RENAME, %bl
+    je 1f
+    cmpb $OUTPUT_REPLACE, %bl
+    jne 3f
+    movw $output_whole, %dx
+    movb $0x41, %ah             // remove the file DS:DX: the old one
+    int $0x21
+    movw $output_temporary, %dx
+1:  movw $output_whole, %di
+    movb $0x56, %ah             // rename DS:DX to ES:DI
+    int $0x21
+    jmp 3f
+2:  movb $0x41, %ah             // remove the temporary file
+    int $0x21
+3:  popw %es
+    popw %ds
+    popal
+    popfw
+    retl
+
     .bss
     .p2align 2
 previous_handler:               // the handlers that the hooked vector and vector 9 had before
@@ -341,6 +426,8 @@ previous_handler:               // the handlers that the hooked vector and vecto
 previous_keyboard:
     .long 0
 previous_video:
+    .long 0
+previous_multiplex:
     .long 0
 previous_terminate:             // the terminate address that DOS put in the prefix
     .long 0
@@ -353,6 +440,8 @@ video_depth:                    // the video BIOS calls under way that video_ent
 capture_waiting:                // a request came during one: raised when it returns
     .byte 0
 video_bypassed:                 // bypass_video_hook changed the vector
+    .byte 0
+vectors_hooked:                 // hook_vectors has hooked them, give_vectors_back not yet
     .byte 0
 previous_code:                  // the scan code that the keyboard sent last
     .byte 0

@@ -24,6 +24,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "capture/dos/output_pending.h"
 #include "capture/file_numbers.hpp"
 #include "runtime/dos/dos_call.hpp"
 #include "runtime/dos/dos_files.hpp"
@@ -41,7 +42,23 @@ constexpr int refused_attributes =
     read_only_attribute | hidden_attribute | system_attribute | volume_attribute | directory_attribute;
 constexpr size_t whole_size = 128;
 
-char whole[whole_size];
+}  // namespace
+
+// The file's whole name, the temporary file's, and what an end of the program must do with the
+// temporary file (output_pending.h), for the terminate routine (interrupt_entry.S), which every
+// end of the program leads through once the file is chosen. The temporary file's name may be one
+// that DOS makes up in the file's directory: its eight letters and a NUL after the backslash.
+extern "C" {
+char output_whole[whole_size];
+char output_temporary[whole_size + 8];
+volatile uint8_t output_pending;
+void lead_ends_through_door();
+}
+
+namespace {
+
+char (&whole)[whole_size] = output_whole;
+char (&temporary)[whole_size + 8] = output_temporary;
 // The name as given, for the message after the shell: the arguments lie in the start-up, which
 // the capture buffer takes over.
 char given[whole_size];
@@ -50,9 +67,6 @@ char started_in[whole_size];
 bool is_device;
 // False for the numbered files: whole, which then holds the numbered name, is never replaced.
 bool may_replace = true;
-// The name that the picture is written under before it takes the file's place: the file's base
-// name with the extension $$0 to $$9, the first that begin_writing could make.
-char temporary[whole_size + 4];
 // Where the picture went instead of the named file, or null.
 const char* moved_to;
 
@@ -69,8 +83,8 @@ bool same_name(const char* a, const char* b) {
     return true;
 }
 
-void name_temporary_file(char digit) {
-    memcpy(temporary, whole, sizeof whole);
+void name_temporary_file(const char* target, char digit) {
+    memcpy(temporary, target, sizeof whole);
     char* end = last_part(temporary);
     for (int i = 0; i < 8 && *end != 0 && *end != '.'; ++i) ++end;
     memcpy(end, ".$$", 3);
@@ -78,25 +92,46 @@ void name_temporary_file(char digit) {
     end[4] = 0;
 }
 
-// The stream of a new temporary file beside whole, or null when the file cannot be written.
-FILE* begin_writing() {
-    char* part = last_part(whole);
-    if (*part == 0 || *part == '.') return nullptr;
-    for (char* at = whole; *at != 0; ++at)
-        if (*at == '*' || *at == '?') return nullptr;
-    is_device = dos_is_device(whole);
-    if (is_device) return fopen(whole, "wb");
-    int attributes = dos_attributes(whole);
-    if (attributes != -1 && (!may_replace || (attributes & refused_attributes) != 0)) return nullptr;
+// A new temporary file beside target, whole's place unless an end of the program comes first;
+// an end from then on removes it. When the ten names NAME.$$0 to NAME.$$9 are all taken (by
+// temporary files that a machine's reset left, or by files of the user's, which are never
+// touched), DOS 3 and later make up a name of their own in the directory (function 5Ah).
+FILE* new_temporary_file(const char* target) {
     for (char digit = '0'; digit <= '9'; ++digit) {
-        name_temporary_file(digit);
+        name_temporary_file(target, digit);
         // The temporary file must never be the file itself: its removal at the end would take
         // the picture with it.
-        if (same_name(temporary, whole)) continue;
+        if (same_name(temporary, target)) continue;
         FILE* stream = fopen(temporary, "wbx");
-        if (stream != nullptr) return stream;
+        if (stream != nullptr) {
+            output_pending = OUTPUT_DISCARD;
+            return stream;
+        }
     }
-    return nullptr;
+    if (dos_major_version < 3) return nullptr;
+    memcpy(temporary, target, sizeof whole);
+    *last_part(temporary) = 0;
+    dos_registers made = dos_call(dos::create_unique_file, 0, 0, dos_offset(temporary));
+    if (made.failed) return nullptr;
+    output_pending = OUTPUT_DISCARD;
+    dos_call(dos::close_file, made.ax);
+    return fopen(temporary, "wb");
+}
+
+// The stream of a new temporary file beside target, or null when the file cannot be written
+// there. Where the picture may take the place of what target names, that must be a file that
+// DOS lets go, or nothing; where it is written instead of the named file (keep), whatever is
+// there stays, and the picture then keeps its temporary name.
+FILE* begin_writing(const char* target, bool keep) {
+    const char* part = last_part(const_cast<char*>(target));
+    if (*part == 0 || *part == '.') return nullptr;
+    for (const char* at = target; *at != 0; ++at)
+        if (*at == '*' || *at == '?') return nullptr;
+    is_device = dos_is_device(target);
+    if (is_device) return fopen(target, "wb");
+    int attributes = keep ? -1 : dos_attributes(target);
+    if (attributes != -1 && (!may_replace || (attributes & refused_attributes) != 0)) return nullptr;
+    return new_temporary_file(target);
 }
 
 // Makes the file name anew with the first size bytes of the capture buffer; false when that
@@ -136,33 +171,41 @@ START_UP_CODE bool make_whole(const char* name, char* made) { return dos_whole_n
 
 // Part of the start-up (runtime/start_up.hpp): it runs before the nested shell.
 START_UP_CODE bool choose_output_file(const char* name) {
+    // From here on an end of the program, whatever makes it, takes the temporary file away.
+    lead_ends_through_door();
     size_t length = strlen(name);
     if (length >= sizeof given) length = sizeof given - 1;
     memcpy(given, name, length);
     given[length] = 0;
     if (!make_whole(name, whole)) return false;
     if (!make_whole(last_part(whole), started_in)) started_in[0] = 0;
-    FILE* stream = begin_writing();
+    FILE* stream = begin_writing(whole, false);
     if (stream == nullptr) return false;
     fclose(stream);
     if (!is_device) remove(temporary);
+    output_pending = OUTPUT_SETTLED;
     return true;
 }
 
 FILE* begin_output_file() {
-    FILE* stream = begin_writing();
+    FILE* stream = begin_writing(whole, false);
     if (stream != nullptr || !may_replace || started_in[0] == 0) return stream;
-    // The named place cannot take the picture: the folder where RLEGRAB started, then the root
-    // of its drive.
+    // The named place cannot take the picture (its folder or drive is gone, or a folder or a
+    // file that may not be replaced took the name): the same last part in the folder where
+    // RLEGRAB started, then in the root of its drive, then beside the named place, never
+    // replacing what is there.
     char* part = last_part(started_in);
-    for (int place = 0; place < 2 && stream == nullptr; ++place) {
+    for (int place = 0; place < 3; ++place) {
         if (place == 1) memmove(started_in + 3, part, strlen(part) + 1);  // "C:\" and the part
-        if (same_name(started_in, whole)) continue;
-        memcpy(whole, started_in, sizeof whole);
-        stream = begin_writing();
-        if (stream != nullptr) moved_to = whole;
+        const char* target = place == 2 ? whole : started_in;
+        stream = begin_writing(target, true);
+        if (stream != nullptr) {
+            if (target != whole) memcpy(whole, target, sizeof whole);
+            moved_to = whole;
+            return stream;
+        }
     }
-    return stream;
+    return nullptr;
 }
 
 bool finish_output_file(FILE* stream) {
@@ -170,11 +213,17 @@ bool finish_output_file(FILE* stream) {
     if (is_device) return written;
     if (written) {
         // DOS renames nothing over a file: a numbered file that came while the picture was
-        // written stays, and so does a file in the place that took the picture instead of the
+        // written stays, and so does what is in the place that took the picture instead of the
         // named one, which is no file the user named; the picture then keeps its own name.
         bool elsewhere = moved_to != nullptr;
-        if (may_replace && !elsewhere) remove(whole);
-        if (rename(temporary, whole) == 0) return true;
+        bool replacing = may_replace && !elsewhere;
+        // The old file goes only where the picture takes its name: an end of the program
+        // between the two finishes what they began (output_pending.h).
+        output_pending = replacing ? OUTPUT_REPLACE : OUTPUT_RENAME;
+        if (replacing) remove(whole);
+        bool renamed = rename(temporary, whole) == 0;
+        output_pending = OUTPUT_SETTLED;
+        if (renamed) return true;
         if (!may_replace) {
             remove(temporary);
             return false;
@@ -187,6 +236,7 @@ bool finish_output_file(FILE* stream) {
         return true;
     }
     remove(temporary);
+    output_pending = OUTPUT_SETTLED;
     return false;
 }
 
@@ -224,6 +274,7 @@ START_UP_CODE int16_t highest_numbered_file() {
 }  // namespace
 
 START_UP_CODE int16_t choose_numbered_files(const char* name) {
+    lead_ends_through_door();
     if (!make_whole(name, whole)) return 0;
     // Eight characters hold the base name and the digits.
     number_digits = make_numbered_name(whole, sizeof whole, separators, 8 - file_number_digits);
@@ -238,6 +289,7 @@ START_UP_CODE int16_t choose_numbered_files(const char* name) {
     }
     fclose(stream);
     remove(temporary);
+    output_pending = OUTPUT_SETTLED;
     return first;
 }
 

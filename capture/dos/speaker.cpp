@@ -9,6 +9,8 @@
 // divisor for each note.
 #include "capture/capture_signal.hpp"
 
+#include "runtime/dos/ports.hpp"
+
 namespace {
 
 constexpr uint16_t timer_channel_2 = 0x42;
@@ -38,14 +40,6 @@ constexpr tone not_kept_pause = tone_of(300, 80);
 // Never more reads of the count than this for one half period: a timer that does not count
 // ends the wait, and every wait after it, instead of holding the program for ever.
 constexpr uint32_t most_reads_a_half_period = 65536;
-
-uint8_t port_in(uint16_t port) {
-    uint8_t value;
-    asm volatile("inb %w1, %b0" : "=a"(value) : "Nd"(port));
-    return value;
-}
-
-void port_out(uint16_t port, uint8_t value) { asm volatile("outb %b0, %w1" : : "a"(value), "Nd"(port)); }
 
 uint16_t channel_2_count() {
     port_out(timer_control, latch_channel_2);

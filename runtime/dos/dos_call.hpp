@@ -45,6 +45,8 @@ enum function : uint16_t {
     upper_memory_link = 0x5802,    // AL 1 when the upper memory blocks are in DOS's chain
     set_upper_memory_link = 0x5803,    // BX 1 to link them, 0 to unlink
     rename_file = 0x5600,          // DS:DX the old name, ES:DI the new one
+    create_unique_file = 0x5A00,   // DS:DX a directory ending in a backslash, to which DOS adds
+                                   // the name it makes up; CX the attributes; AX the handle
     create_new_file = 0x5B00,      // DS:DX the name, CX the attributes; AX the handle
     whole_name = 0x6000,           // DS:SI the name, ES:DI 128 bytes for the whole name
 };

@@ -100,6 +100,22 @@ inline uint16_t allocate_memory(uint16_t paragraphs) {
     return r.failed ? 0 : r.ax;
 }
 
+// DOS's chain of memory blocks: each block begins with an arena header a paragraph below it,
+// 'M', or 'Z' for the last of the chain, then the owner's prefix (0 for a free block) and the
+// block's size in paragraphs. The first header's segment lies a word below DOS's list of lists.
+constexpr uint8_t arena_next = 'M';
+constexpr uint8_t arena_last = 'Z';
+constexpr uint16_t arena_owner_at = 1;
+constexpr uint16_t arena_size_at = 3;
+// In DOS 5's list of lists: the first upper memory block's header, FFFFh when there is none.
+constexpr uint16_t first_upper_block_at = 0x66;
+
+inline uint16_t first_arena_header(uint16_t& lists, uint16_t& at) {
+    lists = 0;
+    at = dos_call_with_segment(dos::list_of_lists, 0, 0, 0, lists).bx;
+    return far_word(lists, uint16_t(at - 2));
+}
+
 // Gives the block back to DOS; false when DOS refuses.
 inline bool free_memory(uint16_t segment) {
     return !dos_call_with_segment(dos::free_memory, 0, 0, 0, segment).failed;

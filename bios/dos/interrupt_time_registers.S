@@ -1,0 +1,173 @@
+// Interrupt time: the VGA's registers that a capture's read-pixel calls change, kept and put
+// back (interrupt_time_screen.cpp says why). Called from C++: 32-bit near calls, the argument
+// in EAX; every register but EAX comes back.
+
+    .code16
+
+    .equ bios_data, 0x40
+    .equ page_size_at, 0x4C     // a display page, in bytes
+    .equ crtc_port_at, 0x63     // the CRT controller's index port: 3D4h, or 3B4h
+    .equ graphics_port, 0x3CE
+    .equ read_map_select, 4
+    .equ graphics_mode, 5
+    .equ read_mode_1, 0x08
+    .equ sequencer_port, 0x3C4
+    .equ memory_mode, 4
+    .equ chain_4, 0x08
+    .equ start_high, 0x0C
+    .equ start_low, 0x0D
+    .equ most_pages, 8          // BH holds the page
+
+    .text
+// int16_t keep_vga_registers(uint16_t mode): on a VGA (function 1Ah of the video BIOS answers
+// 1Ah, display 7 or 8), keeps the graphics controller's index, read map and mode register and the
+// sequencer's and CRT controller's indexes, sets read mode 0, and returns the page that the CRT
+// controller's start address shows in the mode: one of the pages of the BIOS's page size (the
+// EGA modes count the start in bytes of a plane, as the page size does), or in the CGA modes and
+// mode 13h, which have one, page 0 at start 0. -1 when it shows none that the BIOS reads (mode
+// 13h with chain 4 off, mode X; a start that is no page's), -2 on any other adapter, where
+// nothing is kept.
+    .globl keep_vga_registers
+keep_vga_registers:
+    pushl %ebx
+    pushl %ecx
+    pushl %edx
+    pushl %esi
+    movw %ax, %si
+    movw $0x1A00, %ax
+    xorw %bx, %bx
+    int $0x10
+    movw $-2, %cx
+    cmpb $0x1A, %al
+    jne 9f
+    subb $7, %bl
+    cmpb $1, %bl
+    ja 9f
+    movb $1, registers_kept
+    pushw %es
+    movw $bios_data, %ax
+    movw %ax, %es
+    movw %es:crtc_port_at, %cx
+    movw %es:page_size_at, %bx
+    popw %es
+    movw %cx, kept_crtc_port
+    movw %cx, %dx
+    inb %dx, %al
+    movb %al, kept_crtc_index
+    movw $sequencer_port, %dx
+    inb %dx, %al
+    movb %al, kept_sequencer_index
+    movb $memory_mode, %al
+    outb %al, %dx
+    incw %dx
+    inb %dx, %al
+    pushw %ax                   // AL: the memory mode
+    movw $graphics_port, %dx
+    inb %dx, %al
+    movb %al, kept_graphics_index
+    movb $read_map_select, %al
+    outb %al, %dx
+    incw %dx
+    inb %dx, %al
+    movb %al, kept_read_map
+    decw %dx
+    movb $graphics_mode, %al
+    outb %al, %dx
+    incw %dx
+    inb %dx, %al
+    movb %al, kept_mode
+    andb $~read_mode_1, %al
+    outb %al, %dx
+    movw %cx, %dx
+    movb $start_high, %al
+    outb %al, %dx
+    incw %dx
+    inb %dx, %al
+    movb %al, %ah
+    decw %dx
+    movb $start_low, %al
+    outb %al, %dx
+    incw %dx
+    inb %dx, %al                // AX: the start address
+    popw %dx                    // DL: the memory mode
+    movw $-1, %cx
+    cmpw $0x13, %si
+    jne 1f
+    testb $chain_4, %dl
+    jz 9f
+    jmp 2f
+1:  cmpw $8, %si
+    jb 2f
+    xorw %cx, %cx               // the page, from 0, and its start
+    xorw %dx, %dx
+3:  cmpw %dx, %ax
+    je 4f
+    addw %bx, %dx
+    jc 5f
+    incw %cx
+    cmpw $most_pages, %cx
+    jb 3b
+5:  movw $-1, %cx
+    jmp 9f
+4:  addw %bx, %dx               // the page must end within the plane's 64 KB
+    jnc 9f
+    jnz 5b
+    jmp 9f
+2:  xorw %cx, %cx
+    testw %ax, %ax
+    jz 9f
+    decw %cx
+9:  movswl %cx, %eax
+    popl %esi
+    popl %edx
+    popl %ecx
+    popl %ebx
+    retl
+
+// void give_vga_registers_back(): what keep_vga_registers kept, as it was; nothing when it kept
+// nothing.
+    .globl give_vga_registers_back
+give_vga_registers_back:
+    cmpb $0, registers_kept
+    je 1f
+    movb $0, registers_kept
+    pushw %dx
+    movw $graphics_port, %dx
+    movb $read_map_select, %al
+    outb %al, %dx
+    incw %dx
+    movb kept_read_map, %al
+    outb %al, %dx
+    decw %dx
+    movb $graphics_mode, %al
+    outb %al, %dx
+    incw %dx
+    movb kept_mode, %al
+    outb %al, %dx
+    decw %dx
+    movb kept_graphics_index, %al
+    outb %al, %dx
+    movw $sequencer_port, %dx
+    movb kept_sequencer_index, %al
+    outb %al, %dx
+    movw kept_crtc_port, %dx
+    movb kept_crtc_index, %al
+    outb %al, %dx
+    popw %dx
+1:  retl
+
+    .bss
+kept_crtc_port:
+    .word 0
+registers_kept:
+    .byte 0
+kept_graphics_index:
+    .byte 0
+kept_read_map:
+    .byte 0
+kept_mode:
+    .byte 0
+kept_sequencer_index:
+    .byte 0
+kept_crtc_index:
+    .byte 0

@@ -1,0 +1,9 @@
+// What an end of RLEGRAB must do with the picture's temporary file, as output_file.cpp keeps
+// it in output_pending and the terminate routine (interrupt_entry.S) carries it out. Only
+// #define lines, so that the assembler takes it too.
+#pragma once
+
+#define OUTPUT_SETTLED 0  // no temporary file
+#define OUTPUT_DISCARD 1  // output_temporary is not whole: it goes
+#define OUTPUT_REPLACE 2  // it is whole and replaces output_whole: the old file goes, it takes the name
+#define OUTPUT_RENAME 3   // it is whole and takes the name output_whole, where no file is

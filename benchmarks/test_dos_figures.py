@@ -28,9 +28,10 @@ CYCLES = 20000
 CAPTURE_GOALS = {"blank": 1.25, "blank -hw": 2.0, "blank -hb": 2.0}
 DRAWING_GOALS = {"TESTCARD.RLE": 2.5, "LONGEST.RLE": 4.0}
 # Without upper memory the program keeps its whole block below 640 KB, the 32,000-byte capture
-# buffer among it; the goal is the 41.5 KB that it has now (42,304 bytes), so that it grows no
-# further.
-RESIDENT_GOALS = {True: 8192, False: 41 * 1024 + 512}
+# buffer among it; the goal is the 42 KB that it has now (42,896 bytes, the VGA's registers kept
+# around a capture, the temporary file settled on every end and the installed check on the
+# multiplex interrupt among it), so that it grows no further.
+RESIDENT_GOALS = {True: 8192, False: 42 * 1024}
 # Runs of RLESHOW.COM on each stream, of which the fastest counts: DOS's reads of the file cost
 # more in some runs than in others (benchmarks/rleshow_dos.py).
 RUNS = 5

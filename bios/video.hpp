@@ -94,24 +94,17 @@ inline pixel_row pixel_row_at(int16_t row, const raster& on) {
 
 inline pixel_row pixel_row_at(int16_t row) { return pixel_row_at(row, raster_now()); }
 
-// The screen as the adapter shows it, for a capture: the raster of the current mode, or none
-// where what the screen shows cannot be read through the BIOS, and the display page that the
-// read-pixel function is to read, the one on the screen.
-struct shown_screen {
-    raster on;
-    uint8_t page;
-};
-
 // Provided by the platform, around the read-pixel calls of a capture, which may run inside the
 // print-screen request while another program has set the adapter as it pleases: begin makes the
-// adapter ready for them and keeps what they change, end puts it back as it was found. On DOS,
-// on a VGA, whose registers read back, the graphics controller (its index, read map and read
-// mode), and the indexes of the sequencer and the CRT controller; there the page on the screen
-// is the one that the CRT controller's start address shows, and a screen that the BIOS cannot
-// read (mode 13h unchained, a start address that is no page's) has none. Elsewhere (the EGA,
-// whose registers do not read back) the page is the one that the BIOS shows. On the host the
-// model has no registers: the raster of the mode and page 0.
-shown_screen begin_reading_screen();
+// adapter ready for them, keeps what they change and returns the raster of the current mode as
+// the screen shows it, none where what the screen shows is not what the BIOS reads; end puts
+// the adapter back as it was found. On DOS, on a VGA, whose registers read back, that is the
+// graphics controller (its index, read map and read mode) and the indexes of the sequencer and
+// the CRT controller, and the screen shows what the BIOS reads only where the CRT controller's
+// start address shows the first page (not another, not one scrolled) and mode 13h is chained
+// (not mode X). Elsewhere (the EGA, whose registers do not read back) only the BIOS's own page
+// can be known: it must be the first. On the host the model has no registers and one page.
+raster begin_reading_screen();
 void end_reading_screen();
 
 // The operations. Every word of the block has a defined value: those that an operation does not
@@ -122,18 +115,17 @@ void end_reading_screen();
 
 // Colour number of the screen pixel (0 = background), as function 0Dh reports it in AL, for a
 // position on the raster: the caller has checked it, as the capture does for a whole row.
-// BH is the display page, 0 but where a capture reads the one on the screen.
-inline int16_t read_pixel_on_raster(int16_t row, int16_t column, uint8_t page = 0) {
+inline int16_t read_pixel_on_raster(int16_t row, int16_t column) {
     registers regs;
-    regs.x = {0x0D00, uint16_t(page << 8), uint16_t(column), uint16_t(row), 0, 0, 0, 0};
+    regs.x = {0x0D00, 0, uint16_t(column), uint16_t(row), 0, 0, 0, 0};
     int86(video_interrupt, &regs);
     return int16_t(regs.x.ax & 0xFF);  // AL
 }
 
 // The same anywhere on the row: 0, with no call of the BIOS, off the raster.
-inline int16_t read_pixel(pixel_row on, int16_t column, uint8_t page = 0) {
+inline int16_t read_pixel(pixel_row on, int16_t column) {
     if (uint16_t(column) >= on.columns) return 0;
-    return read_pixel_on_raster(on.row, column, page);
+    return read_pixel_on_raster(on.row, column);
 }
 
 inline int16_t read_pixel(int16_t row, int16_t column) { return read_pixel(pixel_row_at(row), column); }

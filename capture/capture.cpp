@@ -5,31 +5,23 @@
 
 namespace {
 
-// The screen as the video BIOS shows it: the raster and the page that the read-pixel calls read.
+// The screen as the video BIOS shows it.
 struct bios_raster {
-    shown_screen shown;
-    pixel_row row_at(int16_t row) const { return pixel_row_at(row, shown.on); }
-    int16_t read(pixel_row on, int16_t column) const { return read_pixel(on, column, shown.page); }
-    int16_t read_on_raster(int16_t row, int16_t column) const {
-        return read_pixel_on_raster(row, column, shown.page);
-    }
+    pixel_row row_at(int16_t row) const { return pixel_row_at(row); }
+    int16_t read(pixel_row on, int16_t column) const { return read_pixel(on, column); }
+    int16_t read_on_raster(int16_t row, int16_t column) const { return read_pixel_on_raster(row, column); }
 };
-
-// The loops over a row's pixels have the sampler, the read and the interrupt call inline. Not
-// inline itself: inside capture_picture's loop, RLEGRAB's capture loop took a tenth longer.
-[[gnu::flatten, gnu::noinline]] encoded_text encode_shown(const shown_screen& shown, const sampling_settings& settings,
-                                                          char* text, char* text_end) {
-    return encode_window(bios_raster{shown}, settings, text, text_end);
-}
 
 }  // namespace
 
 int16_t sample_pixel(const sampling_settings& settings, int16_t x, int16_t y) {
-    return sample_window(bios_raster{{raster_now(), 0}}, settings, x, y);
+    return sample_window(bios_raster{}, settings, x, y);
 }
 
-encoded_text encode_screen(const sampling_settings& settings, char* text, char* text_end) {
-    return encode_shown({raster_now(), 0}, settings, text, text_end);
+// The loops over a row's pixels have the sampler, the read and the interrupt call inline. Not
+// inline itself: inside capture_picture's loop, RLEGRAB's capture loop took a tenth longer.
+[[gnu::flatten, gnu::noinline]] encoded_text encode_screen(const sampling_settings& settings, char* text, char* text_end) {
+    return encode_window(bios_raster{}, settings, text, text_end);
 }
 
 void forget_captures(capture_state& state) {
@@ -39,11 +31,11 @@ void forget_captures(capture_state& state) {
 
 namespace {
 
-capture_outcome capture_shown(capture_state& state, const shown_screen& shown) {
+capture_outcome capture_shown(capture_state& state, raster on) {
     // A screen without a raster, or one whose picture the BIOS cannot read, has none to take,
     // and a press there must not cost the user the capture before it: nothing changes, nothing
     // is counted.
-    if (shown.on.rows == 0) return not_kept;
+    if (on.rows == 0) return not_kept;
     // A copy, which the text written into the buffer cannot overwrite: the loops then keep the
     // settings where they are, rather than read them again from the state after every write.
     const sampling_settings settings = state.settings;
@@ -69,7 +61,7 @@ capture_outcome capture_shown(capture_state& state, const shown_screen& shown) {
     }
     encoded_text text;
     for (;;) {
-        text = start != end ? encode_shown(shown, settings, start, end) : encoded_text{start, true, 0};
+        text = start != end ? encode_screen(settings, start, end) : encoded_text{start, true, 0};
         // Only the first text may be cut; a later one is kept whole or not at all.
         if (!text.cut || start == state.buffer) break;
         // The first later text that does not fit in the room left in the buffer may fit in the
@@ -92,8 +84,7 @@ capture_outcome capture_shown(capture_state& state, const shown_screen& shown) {
 }  // namespace
 
 capture_outcome capture_picture(capture_state& state) {
-    const shown_screen shown = begin_reading_screen();
-    capture_outcome outcome = capture_shown(state, shown);
+    capture_outcome outcome = capture_shown(state, begin_reading_screen());
     end_reading_screen();
     return outcome;
 }

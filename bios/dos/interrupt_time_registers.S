@@ -5,7 +5,6 @@
     .code16
 
     .equ bios_data, 0x40
-    .equ page_size_at, 0x4C     // a display page, in bytes
     .equ crtc_port_at, 0x63     // the CRT controller's index port: 3D4h, or 3B4h
     .equ graphics_port, 0x3CE
     .equ read_map_select, 4
@@ -16,17 +15,13 @@
     .equ chain_4, 0x08
     .equ start_high, 0x0C
     .equ start_low, 0x0D
-    .equ most_pages, 8          // BH holds the page
 
     .text
 // int16_t keep_vga_registers(uint16_t mode): on a VGA (function 1Ah of the video BIOS answers
 // 1Ah, display 7 or 8), keeps the graphics controller's index, read map and mode register and the
-// sequencer's and CRT controller's indexes, sets read mode 0, and returns the page that the CRT
-// controller's start address shows in the mode: one of the pages of the BIOS's page size (the
-// EGA modes count the start in bytes of a plane, as the page size does), or in the CGA modes and
-// mode 13h, which have one, page 0 at start 0. -1 when it shows none that the BIOS reads (mode
-// 13h with chain 4 off, mode X; a start that is no page's), -2 on any other adapter, where
-// nothing is kept.
+// sequencer's and CRT controller's indexes, sets read mode 0, and returns 0 when the CRT
+// controller shows the first page (its start address 0) as the BIOS reads it, -1 when it shows
+// another, or mode 13h with chain 4 off (mode X); -2 on any other adapter, where nothing is kept.
     .globl keep_vga_registers
 keep_vga_registers:
     pushl %ebx
@@ -48,7 +43,6 @@ keep_vga_registers:
     movw $bios_data, %ax
     movw %ax, %es
     movw %es:crtc_port_at, %cx
-    movw %es:page_size_at, %bx
     popw %es
     movw %cx, kept_crtc_port
     movw %cx, %dx
@@ -95,28 +89,9 @@ keep_vga_registers:
     jne 1f
     testb $chain_4, %dl
     jz 9f
-    jmp 2f
-1:  cmpw $8, %si
-    jb 2f
-    xorw %cx, %cx               // the page, from 0, and its start
-    xorw %dx, %dx
-3:  cmpw %dx, %ax
-    je 4f
-    addw %bx, %dx
-    jc 5f
+1:  testw %ax, %ax
+    jnz 9f
     incw %cx
-    cmpw $most_pages, %cx
-    jb 3b
-5:  movw $-1, %cx
-    jmp 9f
-4:  addw %bx, %dx               // the page must end within the plane's 64 KB
-    jnc 9f
-    jnz 5b
-    jmp 9f
-2:  xorw %cx, %cx
-    testw %ax, %ax
-    jz 9f
-    decw %cx
 9:  movswl %cx, %eax
     popl %esi
     popl %edx

@@ -10,11 +10,12 @@
 // back: they are kept, the capture reads in read mode 0, and all are put back before the program
 // goes on (interrupt_time_registers.S). What the screen shows is read there too: the page whose
 // start the CRT controller shows (a program may show one by the start address alone, the BIOS
-// not knowing), or no picture at all where the BIOS would read another: mode 13h unchained
-// (mode X), or a start address that is no page's (a screen scrolled by the start address).
+// not knowing). The capture reads the first page, as the BIOS's read-pixel calls with BH 0 do,
+// and takes no picture where the screen shows another: a later page, mode 13h unchained (mode
+// X), a start address that is no page's (a screen scrolled by the start address).
 //
-// The EGA's registers are written only, so nothing of the kind can be read there: the capture
-// reads the page that the BIOS shows, and the controller is left as the BIOS's calls leave it.
+// The EGA's registers are written only, so nothing of the kind can be read there: the page must
+// be the first as the BIOS knows it, and the controller is left as the BIOS's calls leave it.
 #include "bios/video.hpp"
 #include "runtime/dos/dos_memory.hpp"
 
@@ -30,14 +31,15 @@ constexpr int16_t not_a_vga = -2;
 
 }  // namespace
 
-shown_screen begin_reading_screen() {
+raster begin_reading_screen() {
     unsigned mode = current_video_mode();
     raster on = raster_of(mode);
-    if (on.rows == 0) return {on, 0};
+    if (on.rows == 0) return on;
     int16_t page = keep_vga_registers(uint16_t(mode));
-    if (page == not_a_vga) return {on, far_byte(bios_data_segment, active_page_at)};
-    if (page < 0) return {{0, 0}, 0};
-    return {on, uint8_t(page)};
+    if (page == not_a_vga) page = far_byte(bios_data_segment, active_page_at);
+    // The BIOS is asked for page 0: the capture holds the BIOS's registers from one read to the
+    // next, and another page would cost every read a register.
+    return page == 0 ? on : raster{0, 0};
 }
 
 void end_reading_screen() { give_vga_registers_back(); }

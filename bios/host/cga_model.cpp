@@ -196,7 +196,7 @@ void cga_video_interrupt(registers* regs) {
 unsigned current_video_mode() { return current->mode; }
 
 // The model keeps no registers beside its memory, and one page.
-shown_screen begin_reading_screen() { return {raster_now(), 0}; }
+raster begin_reading_screen() { return raster_now(); }
 void end_reading_screen() {}
 
 void int86(int16_t interrupt, registers* regs) {

@@ -1,6 +1,6 @@
 """The print-screen key in DOSBox, pressed as a user presses it: xdotool types into a DOSBox
 window under Xvfb. RLEGRAB.COM runs with DOSBox's own COMMAND.COM as the nested shell, under
-RUNNER, which looks at interrupt vectors 5, 9 and 10h before and after; at its prompt the test types
+RUNNER, which looks at interrupt vectors 5, 9, 10h and 2Fh before and after; at its prompt the test types
 the name of a batch file that runs KEYLOG, a program that shows test screens and waits for keys,
 logging each key it gets and the read-pixel calls that came while it waited (one capture of a
 screen always makes the same number, which KEYLOG's own interrupt 5 shows).

@@ -1,6 +1,6 @@
 """RLEGRAB.COM in DOSBox. COMSPEC names the NESTED fixture, which checks the command tail it gets,
 draws test screens and raises the print-screen interrupt; RUNNER starts RLEGRAB.COM and looks at
-interrupt vectors 5, 9 and 10h before and after. The files must be byte for byte what the host's
+interrupt vectors 5, 9, 10h and 2Fh before and after. The files must be byte for byte what the host's
 capture of the same screens gives (capture_reference). The print-screen key itself is tested in
 test_print_screen_key.py.
 
@@ -21,7 +21,7 @@ import dosbox
 NESTED = "C:\\NESTED.COM"
 WRITTEN = "Writing file now....end rle generation\r\n"
 EMPTY_PICTURE = b"\x1bGH\n\x1bGN"
-KEPT = "runner: status {}, vectors 5, 9 and 10h kept, int 5 returned\r\n"
+KEPT = "runner: status {}, vectors 5, 9, 10h and 2Fh kept, int 5 returned\r\n"
 # The most conventional memory that RLEGRAB.COM may hold while its nested shell runs, when it has
 # moved into upper memory: bytes.
 UPPER_MEMORY_RESIDENT = 8192
@@ -352,7 +352,7 @@ class EveryGraphicsMode(unittest.TestCase):
 
 
 class Ends(unittest.TestCase):
-    """Every other way RLEGRAB.COM ends, with interrupt vectors 5, 9 and 10h as they were after each,
+    """Every other way RLEGRAB.COM ends, with interrupt vectors 5, 9, 10h and 2Fh as they were after each,
     and an existing file as it was after each that wrote no picture."""
 
     def test_failures_and_aborts_leave_the_vector_and_the_file_as_they_were(self):

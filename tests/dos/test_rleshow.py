@@ -311,7 +311,7 @@ class BreakKeys(unittest.TestCase):
             with self.subTest(at="the prompt" if prompt else "the drawing"):
                 rleshow, after = results[3 * index + 1:3 * index + 3]
                 self.assertEqual(rleshow.stdout,
-                                 prompt + b"runner: status 1, vectors 5, 9 and 10h kept, int 5 returned\r\n")
+                                 prompt + b"runner: status 1, vectors 5, 9, 10h and 2Fh kept, int 5 returned\r\n")
                 self.assertEqual(rleshow.status, 1)
                 self.assertEqual(after.stdout, b"mode 2\r\n")
 

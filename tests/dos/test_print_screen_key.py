@@ -20,6 +20,7 @@ import unittest
 
 import dosbox
 from test_rlegrab import KEPT, WRITTEN, reference
+from test_screenshots import rleconv
 
 PRINT_SCREEN = "shift+KP_Multiply"  # scan codes 2Ah 37h: Shift+PrtSc of the PC/XT keyboard
 # BIOS key codes, the scan code and the character
@@ -109,6 +110,75 @@ class PrintScreenKey(unittest.TestCase):
             (WRITTEN + KEPT.format(0) + "runner: the BIOS raised int 5 3 times\r\n").encode()),
             result.stdout)
         self.assertEqual(after, [(KEYS["z"], 0)])
+
+
+class WhatTheScreenShows(unittest.TestCase):
+    """A press captures what the screen shows while a program that draws straight into video
+    memory has set the VGA's registers as it pleases, and gives that program its registers back;
+    where the screen shows what the BIOS cannot read, the press takes nothing. KEYLOG draws (its
+    words: GC8 selects the bit mask, RM1 leaves read mode 1 set, PAGE1 shows page 1 by the CRT
+    controller's start address, MODEX unchains mode 13h) and logs the registers that it relies on
+    around each wait (REGS), at which the test takes a screenshot and presses the key. RLEGRAB -n
+    writes each capture to a numbered file, which must be rleconv's picture of the screenshot."""
+
+    # machine, KEYLOG's words, and for each wait (K) whether the press captures the screen
+    ROWS = [
+        # The EGA's registers are written only: a screen drawn through the BIOS is captured as
+        # before.
+        ("ega", "D.1 K", True),
+        ("svga_s3", "D.1 GC8 REGS K REGS", True),
+        ("svga_s3", "D.1 RM1 REGS K REGS", True),
+        ("svga_s3", "D.0 PAGE1 K", False),
+        ("svga_s3", "13.1 MODEX K", False),
+        ("svga_s3", "13.1 REGS K REGS", True),
+    ]
+
+    def test_the_capture_is_the_screen_and_the_registers_stay(self):
+        for machine in dict.fromkeys(row[0] for row in self.ROWS):
+            rows = [row for row in self.ROWS if row[0] == machine]
+            with self.subTest(machine=machine):
+                self.check_machine(machine, rows)
+
+    def check_machine(self, machine, rows):
+        words = " ".join(row[1] for row in rows)
+        steps = [dosbox.Step("RLEGRAB", ["-n", "PIC.RLE"], stdin=None)]
+        files = {**programs(), "K.BAT": f"KEYLOG IN {words}\r\n".encode()}
+        shots = []
+        with dosbox.Session(steps, display=True, files=files, timeout=240, machine=machine) as session:
+            # The EGA's text mode has 350 rows: the window is smaller than where the pointer starts.
+            session._xdotool("mousemove", "4", "4")
+            session.screenshot()  # the window takes keys from now on
+            session.type("k")
+            session.press("Return")
+            for wait, (_, _, captured) in enumerate(rows, start=1):
+                session.wait_for_file(f"IN{wait}.TXT")
+                # DOSBox shows mode X at twice the size: only a screen that is captured is compared.
+                shots.append(session.settled_screenshot(
+                    lambda shot: not captured or (shot.width, shot.height) == (320, 200)))
+                session.press(PRINT_SCREEN, "x")
+            session.type("exit")
+            session.press("Return")
+        result = session.result
+        self.assertEqual(result.status, 0)
+        log = result.files["IN.TXT"].decode().splitlines()
+        keys = [line for line in log if line.startswith("key ")]
+        regs = [line for line in log if line.startswith("regs ")]
+        number = 0
+        for (_, row_words, captured), shot, key in zip(rows, shots, keys):
+            with self.subTest(words=row_words):
+                reads = int(key.split()[-1])
+                if captured:
+                    number += 1
+                    self.assertGreater(reads, 0)
+                    self.assertEqual(result.files[f"PIC{number:03}.RLE"], rleconv(["-x", "32", "-y", "5"], shot.png))
+                else:
+                    self.assertEqual(reads, 0, "no read of a pixel: the press took nothing")
+        # The registers that the program relies on, as it left them, after each press.
+        self.assertEqual(len(regs), 2 * sum("REGS" in row[1] for row in rows))
+        for before, after in zip(regs[::2], regs[1::2]):
+            self.assertEqual(after, before)
+        written = sorted(name for name in result.files if name.endswith(".RLE") or "$" in name)
+        self.assertEqual(written, [f"PIC{n:03}.RLE" for n in range(1, number + 1)])
 
 
 if __name__ == "__main__":

@@ -376,7 +376,10 @@ class Ends(unittest.TestCase):
             (Case(["-?"], "4.1 P"), USAGE + KEPT.format(0), False, None),
             (Case(["--help"], "4.1 P"), USAGE + KEPT.format(0), False, None),
             (Case(["-x", "3", "/?"], "4.1 P"), "Bad file name!\r\n" + KEPT.format(1), False, None),
-            (Case(["P2.RLE"], "4.1 P D:P2.RLE"), "Writing file now....Bad file name!\r\n" + KEPT.format(1),
+            # A folder took the name during the shell: the picture stays beside it under its
+            # temporary name, as where a file that may not be replaced took it.
+            (Case(["P2.RLE"], "4.1 P D:P2.RLE"),
+             "Writing file now....Bad file name! The picture went to C:\\P2.$$0 instead.\r\n" + KEPT.format(1),
              True, None),
             # No nested shell: no picture, and the older one stays.
             (Case(["P3.RLE"], "4.1 P", comspec=None), no_shell.format("COMSPEC is not set"), False, older),
@@ -391,11 +394,30 @@ class Ends(unittest.TestCase):
              no_shell.format("COMSPEC's program is no .COM or .EXE program"), False, older),
             (Case(["P11.RLE"], "4.1 P", comspec="C:\\NESTED"),
              no_shell.format("COMSPEC's program is no .COM or .EXE program"), False, older),
+            # A device, whatever its extension, is no program: DOS would load it as one of no
+            # bytes and run on into what follows.
+            (Case(["P15.RLE"], "4.1 P", comspec="C:\\NUL.COM"), no_shell.format("COMSPEC names a device"),
+             False, older),
             (Case(["P12.RLE"], "4.1 P", comspec="c:\\nested.com"), WRITTEN + KEPT.format(0), True, whole),
             # A second RLEGRAB in the nested shell is refused at once and writes nothing; the
             # first goes on and writes its capture.
             (Case(["P13.RLE"], "4.1 P G:INNER.RLE"), "rlegrab is already running in this shell!\r\n" + WRITTEN +
              KEPT.format(0), True, whole),
+            # So it is when another resident program hooked the print-screen vector after the
+            # first: the first still takes the requests, through that program's handler.
+            (Case(["P16.RLE"], "H5 G:INNER.RLE 4.1 P"), "rlegrab is already running in this shell!\r\n" + WRITTEN +
+             KEPT.format(0), True, whole),
+            # DOS ends RLEGRAB.COM at one of its calls, as on Ctrl-C or "Abort": the removal of the
+            # temporary file that the check before the shell made (no shell, nothing left), the
+            # removal of the old file and the rename at the end (the picture takes the file's
+            # place all the same, and nothing is left beside it).
+            (Case(["P17.RLE"], "4.1 P", runner=["/E", "41", "1"]), KEPT.format(3), False, older),
+            (Case(["P18.RLE"], "4.1 P", runner=["/E", "41", "2"]), "Writing file now...." + KEPT.format(3), True,
+             whole),
+            (Case(["P19.RLE"], "4.1 P", runner=["/E", "56", "1"]), "Writing file now...." + KEPT.format(3), True,
+             whole),
+            # Temporary files that ends of old left, all ten names: they block nothing, and stay.
+            (Case(["P20.RLE"], "4.1 P"), WRITTEN + KEPT.format(0), True, whole),
             # A shell that ran without a capture: the empty picture, where no file was; an existing
             # file keeps its picture.
             (Case(["P7.RLE"], "", runner=["/R", str(enough)]), WRITTEN + KEPT.format(0), True, EMPTY_PICTURE),
@@ -408,11 +430,12 @@ class Ends(unittest.TestCase):
             # DOS ends RLEGRAB.COM while its hook is in place, as on Ctrl-C or "Abort".
             (Case(["P9.RLE"], "4.1 P K"), KEPT.format(3), True, older),
         ]
-        existing = {f"P{index}.RLE": older for index in (3, 4, 5, 6, 9, 10, 11, 14)}
+        existing = {f"P{index}.RLE": older for index in (3, 4, 5, 6, 9, 10, 11, 14, 15, 17, 18, 19)}
+        stale = {f"P20.$${digit}": b"left by an end of old" for digit in range(10)}
         # Without upper memory, so that RUNNER can leave the program too little below 640 KB for
         # the shell.
         result, seen = run_cases([case for case, _, _, _ in cases], [], None,
-                                 files={**existing, "SHELL.BAT": b"@echo off\r\nexit\r\n"},
+                                 files={**existing, **stale, "SHELL.BAT": b"@echo off\r\nexit\r\n"},
                                  disks={"A": floppy({"P8.RLE": older}, room=room)}, umb=False)
         for (case, output, shell_ran, picture), (seen_output, log) in zip(cases, seen):
             with self.subTest(args=case.args, actions=case.actions, comspec=case.comspec, runner=case.runner):
@@ -428,9 +451,13 @@ class Ends(unittest.TestCase):
         self.assertEqual(on_floppy["P8.RLE"], older)
         # Nothing was left beside the files.
         self.assertEqual(sorted(name for name in result.files if name.endswith(".RLE") or "$" in name),
-                         sorted([*existing, "P7.RLE", "P12.RLE", "P13.RLE"]))
-        inner_log = next(log for (case, *_), (_, log) in zip(cases, seen) if case.args == ["P13.RLE"])
-        self.assertIn("\ninner status 1\n", inner_log)
+                         sorted([*existing, *stale, "P7.RLE", "P12.RLE", "P13.RLE", "P16.RLE", "P20.RLE", "P2.$$0"]))
+        self.assertEqual(result.files["P2.$$0"], whole)
+        for name, data in stale.items():
+            self.assertEqual(result.files[name], data)
+        for inner in (["P13.RLE"], ["P16.RLE"]):
+            inner_log = next(log for (case, *_), (_, log) in zip(cases, seen) if case.args == inner)
+            self.assertIn("\ninner status 1\n", inner_log)
         # Run directly without a name: ERRORLEVEL 1 before any shell.
         self.assertEqual(result.stdout.decode(), "Bad file name!\r\n" + USAGE)
         self.assertEqual(result.status, 1)
@@ -457,11 +484,13 @@ class UpperMemory(unittest.TestCase):
             (Case(["-n", "P.RLE"], "4.1 P", **around(3)), reference(4, 1)[0]),
         ]
         free = {}
-        for umb in (True, False):
-            with self.subTest(umb=umb):
+        # DOSBox's PCjr names a first upper memory block where there is none: the program stays
+        # below 640 KB there, and DOSBox goes on.
+        for machine, umb in (("cga", True), ("cga", False), ("pcjr", True)):
+            with self.subTest(machine=machine, umb=umb):
                 result, seen = run_cases([case for case, _ in cases], [], None,
                                          files={"MEMCHAIN.COM": dosbox.find_program("MEMCHAIN")},
-                                         disks={"A": floppy(room=512)}, umb=umb)
+                                         disks={"A": floppy(room=512)}, umb=umb, machine=machine)
                 for index, (case, picture) in enumerate(cases):
                     with self.subTest(args=case.args, actions=case.actions):
                         before = result.files[f"M{index}A.TXT"].decode().splitlines()
@@ -478,10 +507,10 @@ class UpperMemory(unittest.TestCase):
                             self.assertNotIn(name, result.files)
                         else:
                             self.assertEqual(result.files[name], picture)
-                free[umb] = int(seen[0][1].split("\n")[2].split()[1])
+                free[machine, umb] = int(seen[0][1].split("\n")[2].split()[1])
         # In upper memory the program leaves the shell all but its prefix and its environment: the
         # shell has its block's room more below 640 KB, and RLEGRAB.COM holds at most 8 KB there.
-        held = paragraphs_kept() - (free[True] - free[False])
+        held = paragraphs_kept() - (free["cga", True] - free["cga", False])
         print(f"\nwith upper memory, RLEGRAB.COM holds {held * 16} bytes more below 640 KB than the shell's "
               f"own, besides its environment")
         self.assertLessEqual(held * 16, UPPER_MEMORY_RESIDENT)

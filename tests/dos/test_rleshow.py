@@ -334,6 +334,39 @@ class BreakKeys(unittest.TestCase):
                 self.assertEqual(after.stdout, b"mode 2\r\n")
 
 
+class TypedLine(unittest.TestCase):
+    """What is typed at the prompt is RLESHOW.COM's, to the end of the line however long it is:
+    nothing of it may reach the program that reads the keyboard next (at DOS's prompt, the
+    command interpreter would run it as a command). KEYLOG runs next and logs the keys that it
+    gets: only the z typed for it."""
+
+    # machine, what is typed before Return
+    ROWS = [
+        ("cga", "a" * 131 + "echo LEAK>LEAK.TXT"),
+        # The Return is the 132nd character, one past what the reply's buffer holds.
+        ("cga", "a" * 131),
+    ]
+
+    def test_the_whole_line_is_read_and_nothing_reaches_the_next_program(self):
+        from test_print_screen_key import KEYS, read_log
+        for machine, typed in self.ROWS:
+            with self.subTest(machine=machine, typed=len(typed)):
+                steps = [dosbox.Step("RLESHOW", ["TESTCARD.RLE"], stdin=None, stdout=False),
+                         dosbox.Step("KEYLOG", ["AFTER", "K"], stdin=None)]
+                files = {"KEYLOG.COM": dosbox.find_program("KEYLOG"), "TESTCARD.RLE": TESTCARD}
+                with dosbox.Session(steps, files=files, display=True, timeout=180, machine=machine) as session:
+                    picture = session.settled_screenshot(prompt_shown)
+                    session.type(typed)
+                    session.press("Return")
+                    session.wait_for_file("AFTER1.TXT")
+                    session.press("z")
+                rleshow, keylog = session.results
+                self.assertEqual(rleshow.status, 0)
+                self.assertEqual(read_log(keylog.files["AFTER.TXT"]), [(KEYS["z"], 0)])
+                self.assertNotIn("LEAK.TXT", keylog.files)
+                self.assertEqual(differences(picture, host_frame(TESTCARD), picture)[:10], [])
+
+
 class Stack(unittest.TestCase):
     def test_the_stack_leaves_its_margin(self):
         # The longest reply that RLESHOW.COM keeps on its stack, after the picture is drawn.

@@ -57,7 +57,8 @@ class Install(unittest.TestCase):
             ("rleshow", [testcard], {}, b"Press return: ", {}),
             # A nested shell that ends at once: no capture, the empty picture.
             ("rlegrab", ["picture.rle"], {"COMSPEC": "/bin/true"},
-             b"Writing file now....end rle generation\n", {"picture.rle": EMPTY_PICTURE}),
+             b"No capture was taken; an empty picture was written to picture.rle.\n",
+             {"picture.rle": EMPTY_PICTURE}),
         ]
         for program, args, env, output, files in cases:
             with self.subTest(program=program, args=args):

@@ -51,7 +51,9 @@ def main(results_file):
             # A GoogleTest test that CTest runs alone is named as CTest names it.
             lines.append(f"\t{said}" if test == name else f"\t{name}: {said}")
         if skipped_whole and not any(line.startswith(f"\t{name}") for line in lines):
-            lines.append(f"\t{name}: the test gave no reason")
+            # A test of its own kind says why in its last words.
+            said = [line.strip() for line in output.splitlines() if line.strip()]
+            lines.append(f"\t{name}: {said[-1] if said else 'the test gave no reason'}")
     if lines:
         print("\nWhy tests were skipped:")
         print("\n".join(lines))

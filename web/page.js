@@ -76,12 +76,12 @@ function takePicture() {
 // The size of a picture pixel in screen pixels: whole ones, so that every pixel is as large as
 // the next and the edges stay crisp; 5 wide to 6 high as near as whole pixels come (exactly at
 // 5 x 6 and its multiples), or square; as large as the narrowest place for a picture allows,
-// and no higher than most of the window, so that the choices above it stay in sight.
+// and no higher than the window, which then shows it whole.
 function pixelBlock(canvases) {
   const ratio = window.devicePixelRatio || 1;
   const width = Math.min(...canvases.map(canvas => canvas.parentElement.clientWidth));
   const most = Math.max(1, Math.floor(width * ratio / columns));
-  const tallest = Math.max(1, Math.floor(window.innerHeight * 0.8 * ratio / rows));
+  const tallest = Math.max(1, Math.floor(window.innerHeight * ratio / rows));
   for (let across = most; ; --across) {
     const down = squareSwitch.checked ? across : Math.max(1, Math.round(across * 6 / 5));
     if (down <= tallest || across === 1) return { across, down, ratio };

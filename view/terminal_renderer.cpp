@@ -279,22 +279,56 @@ bool view_named(const char* name, view_choice* choice) {
     return false;
 }
 
-terminal_renderer make_terminal_renderer(char** environment, view_choice choice) {
+namespace {
+
+// The protocol that a terminal's answers show it draws with: symbols when they show none.
+picture_protocol answered_protocol(const terminal_answers& answers) {
+    if (answers.kitty_images) return picture_protocol::kitty;
+    if (strncmp(answers.version, "iTerm2 ", 7) == 0) return picture_protocol::iterm2;
+    if (answers.sixels) return picture_protocol::sixels;
+    return picture_protocol::symbols;
+}
+
+bool is_tmux(const terminal_answers& answers) { return strncmp(answers.version, "tmux ", 5) == 0; }
+
+}  // namespace
+
+terminal_renderer make_terminal_renderer(char** environment, view_choice choice,
+                                         const terminal_report& report) {
     ChafaTermInfo* info = chafa_term_db_detect(chafa_term_db_get_default(), environment);
     terminal_graphics graphics = graphics_of(info, environment);
+    bool through_tmux = false;
     if (choice == view_choice::sixels || choice == view_choice::kitty || choice == view_choice::iterm2) {
         graphics.protocol = choice == view_choice::sixels  ? picture_protocol::sixels
                             : choice == view_choice::kitty ? picture_protocol::kitty
                                                            : picture_protocol::iterm2;
-        // The pictures' sequences are the view's own, whatever the database says of the
-        // terminal; a terminal that takes pictures takes colours in them.
-        if (graphics.colours == terminal_colours::none) graphics.colours = terminal_colours::direct;
     } else if (choice == view_choice::symbols) {
         graphics.protocol = picture_protocol::symbols;
+    } else if (report.asked && report.terminal.attributes) {
+        const terminal_answers& terminal = report.terminal;
+        if (is_tmux(terminal) && !terminal.sixels) {
+            bool outside_answered =
+                report.through_tmux && report.outside.attributes && !is_tmux(report.outside);
+            graphics.protocol =
+                outside_answered ? answered_protocol(report.outside) : picture_protocol::symbols;
+            through_tmux = graphics.protocol != picture_protocol::symbols;
+        } else if (answered_protocol(terminal) != picture_protocol::symbols) {
+            graphics.protocol = answered_protocol(terminal);
+        }
     }
+    // The pictures' sequences are the view's own, whatever the database says of the terminal; a
+    // terminal that takes pictures takes colours in them.
+    if (graphics.protocol != picture_protocol::symbols && graphics.colours == terminal_colours::none)
+        graphics.colours = terminal_colours::direct;
     // The frame is small; one thread draws it, so the view's own thread is the only one added.
     chafa_set_n_threads(1);
-    return {graphics, info};
+    return {graphics, info, through_tmux};
+}
+
+std::string clear_pictures(const terminal_renderer& renderer) {
+    if (renderer.graphics.protocol != picture_protocol::kitty) return {};
+    const std::string delete_all = "\033_Ga=d\033\\";
+    return renderer.through_tmux ? tmux_passthrough(delete_all) : delete_all;
 }
 
 frame_size fit_frame(int terminal_columns, int terminal_rows, int cell_width, int cell_height) {
@@ -399,9 +433,14 @@ std::string render_frame(const terminal_renderer& renderer, const screen_frame& 
     int sent_width = frame.columns * cell_width, sent_height = frame.rows * cell_height;
     if (protocol == picture_protocol::sixels) sent_height -= sent_height % 6;  // whole bands of sixels
     if (sent_width < 1 || sent_height < 1 || long(sent_width) * sent_height > most_pixels) return {};
-    if (protocol == picture_protocol::sixels) return sixel_picture(screen, sent_width, sent_height);
-    std::string png;
-    if (!png_picture(screen, sent_width, sent_height, &png)) return {};
-    if (protocol == picture_protocol::kitty) return kitty_picture(png, frame.columns, frame.rows);
-    return iterm2_picture(png, frame.columns, frame.rows);
+    std::string picture;
+    if (protocol == picture_protocol::sixels) {
+        picture = sixel_picture(screen, sent_width, sent_height);
+    } else {
+        std::string png;
+        if (!png_picture(screen, sent_width, sent_height, &png)) return {};
+        picture = protocol == picture_protocol::kitty ? kitty_picture(png, frame.columns, frame.rows)
+                                                      : iterm2_picture(png, frame.columns, frame.rows);
+    }
+    return renderer.through_tmux ? tmux_passthrough(picture) : picture;
 }

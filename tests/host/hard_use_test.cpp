@@ -124,7 +124,8 @@ TEST(HardUse, EachCaseEndsAsDocumented) {
          "status 0\n255\n"},
         {"rlegrab, a FILE of 255 bytes", false,
          "said env COMSPEC=/bin/true $RLEGRAB $(name 255); ls -A | awk '{ print length($0) }'",
-         "Writing file now....end rle generation\nstatus 0\n255\n"},
+         "No capture was taken; an empty picture was written to " + std::string(255, 'n') +
+             ".\nstatus 0\n255\n"},
 
         // Help asked for: the usage line, and no shell (which would leave its mark).
         {"rlegrab --help, -? and /?", false,
@@ -135,7 +136,7 @@ TEST(HardUse, EachCaseEndsAsDocumented) {
          "Bad file name!\n" + usage + "status 1\n"},
         {"rlegrab, --help after an option is FILE", false,
          "said env COMSPEC=/bin/true $RLEGRAB -x 3 --help; ls -A",
-         "Writing file now....end rle generation\nstatus 0\n--help\n"},
+         "No capture was taken; an empty picture was written to --help.\nstatus 0\n--help\n"},
 
         // A shell without a capture: an existing file keeps its picture.
         {"rlegrab, no capture and FILE there", false,

@@ -57,6 +57,9 @@ struct terminal_session {
     view_choice choice = view_choice::detected;  // what CGA_VIEW names
     bool renderer_made = false;
     terminal_renderer renderer{};
+    // What takes the pictures off the terminal (clear_pictures), kept ready for a signal's end.
+    char pictures_cleared[64]{};
+    size_t pictures_cleared_size = 0;
     sigset_t taken_signals{};
     sigset_t program_mask{};
     FILE* program_stdout = nullptr;
@@ -109,6 +112,13 @@ bool write_string(const std::string& text) { return write_to_terminal(text.data(
 void end_cut_picture() {
     write_text(string_terminator);
     if (session.renderer.through_tmux) write_string(tmux_passthrough(string_terminator));
+}
+
+// The main screen back. The pictures go first: through tmux they are on the terminal's own
+// screen, which tmux redraws but where kitty keeps its pictures apart from the text.
+bool leave_picture_screen() {
+    return write_to_terminal(session.pictures_cleared, session.pictures_cleared_size) &&
+           write_text(leave_alternate_screen);
 }
 
 void terminal_size(int* columns, int* rows, int* cell_width, int* cell_height) {
@@ -283,7 +293,7 @@ ssize_t text_written(void*, const char* bytes, size_t size) {
 void stop_for_job_control() {
     terminal_session& s = session;
     pthread_mutex_lock(&s.lock);
-    if (s.shown) write_text(leave_alternate_screen);
+    if (s.shown) leave_picture_screen();
     give_input_back_at_once();
     sigset_t stop;
     sigemptyset(&stop);
@@ -304,7 +314,7 @@ void stop_for_job_control() {
     deadline.tv_sec += 1;
     bool locked = pthread_mutex_timedlock(&session.lock, &deadline) == 0;
     if (!locked) end_cut_picture();
-    if (session.shown || !locked) write_text(leave_alternate_screen);
+    if (session.shown || !locked) leave_picture_screen();
     give_input_back();
     sigset_t ending;
     sigemptyset(&ending);
@@ -320,7 +330,7 @@ void leave_at_once() {
     give_input_back_at_once();
     if (!session.shown) return;
     end_cut_picture();
-    write_text(leave_alternate_screen);
+    leave_picture_screen();
 }
 
 void* watch(void*) {
@@ -375,6 +385,9 @@ bool begin_session() {
         if (s.choice == view_choice::detected) report = ask_terminal(environ);
         s.renderer = make_terminal_renderer(environ, s.choice, report);
         s.renderer_made = true;
+        std::string cleared = clear_pictures(s.renderer);
+        s.pictures_cleared_size = cleared.size() < sizeof s.pictures_cleared ? cleared.size() : 0;
+        memcpy(s.pictures_cleared, cleared.data(), s.pictures_cleared_size);
     }
 
     // The view thread takes no signal but those it waits for, and SIGBUS, which a screen file
@@ -419,7 +432,7 @@ void end_session() {
     pthread_kill(s.watcher, SIGWINCH);
     pthread_join(s.watcher, nullptr);
     pthread_mutex_lock(&s.lock);
-    if (s.shown && !s.broken) write_text(leave_alternate_screen);
+    if (s.shown && !s.broken) leave_picture_screen();
     s.shown = false;
     pthread_mutex_unlock(&s.lock);
     give_input_back();

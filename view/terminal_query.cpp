@@ -69,41 +69,23 @@ long monotonic_ns() {
     return long(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-const char* value_of(char** environment, const char* name) {
-    size_t length = strlen(name);
-    for (char** entry = environment; entry && *entry; ++entry)
-        if (strncmp(*entry, name, length) == 0 && (*entry)[length] == '=') return *entry + length + 1;
-    return nullptr;
-}
-
 bool starts_with(const char* text, const char* start) {
     return text && strncmp(text, start, strlen(start)) == 0;
 }
 
-bool write_all(const char* bytes, size_t size) {
-    while (size > 0) {
-        ssize_t done = write(terminal, bytes, size);
-        if (done > 0) {
-            bytes += done;
-            size -= size_t(done);
-        } else if (done < 0 && errno == EAGAIN) {
-            pollfd ready = {terminal, POLLOUT, 0};
-            poll(&ready, 1, -1);
-        } else if (!(done < 0 && errno == EINTR)) {
-            return false;
-        }
-    }
-    return true;
+// The program may read the terminal and set its modes now: it is in the terminal's foreground,
+// or the terminal is not its controlling terminal at all. (In the background, either would stop
+// it.)
+bool in_foreground() {
+    pid_t foreground = tcgetpgrp(keyboard);
+    return foreground == getpgrp() || (foreground < 0 && errno == ENOTTY);
 }
 
-// Standard input is the terminal that the view draws on, and the program may read it now: it is
-// in the terminal's foreground, or the terminal is not its controlling terminal at all.
+// Standard input is the terminal that the view draws on, and the program may read it now.
 bool terminal_can_be_asked() {
     struct stat input, output;
     if (!isatty(keyboard) || fstat(keyboard, &input) != 0 || fstat(terminal, &output) != 0) return false;
-    if (input.st_rdev != output.st_rdev) return false;
-    pid_t foreground = tcgetpgrp(keyboard);
-    return foreground == getpgrp() || (foreground < 0 && errno == ENOTTY);
+    return input.st_rdev == output.st_rdev && in_foreground();
 }
 
 // The mode of the asking: bytes as they come, none echoed; signals still from their keys.
@@ -118,7 +100,7 @@ termios asking_mode(const termios& user) {
 // The mode as the program had it, but not echoing: while an answer is awaited.
 void set_echo(bool on) {
     termios mode;
-    if (tcgetattr(keyboard, &mode) != 0) return;
+    if (!in_foreground() || tcgetattr(keyboard, &mode) != 0) return;
     tcflag_t echoes = ECHO | ECHONL;
     mode.c_lflag = tcflag_t((mode.c_lflag & ~echoes) | (on ? asking.user_mode.c_lflag & echoes : 0));
     tcsetattr(keyboard, TCSANOW, &mode);
@@ -172,7 +154,7 @@ bool ask(const std::string& questions, terminal_answers* answers) {
     memset(answers, 0, sizeof *answers);
     reset_answer_scanner(&asking.scanner);
     asking.asked_at = monotonic_ns();
-    if (!write_all(questions.data(), questions.size())) return false;
+    if (!write_to_terminal(questions.data(), questions.size())) return false;
     return read_answers(&asking.scanner, answers, asking.asked_at + longest_answer_wait_ns, true);
 }
 
@@ -180,8 +162,8 @@ enum class passthrough { allowed, refused, unknown };
 
 // tmux's answer, from its own client, to whether the pane passes sequences on.
 passthrough tmux_passthrough_option(char** environment) {
-    const char* server = value_of(environment, "TMUX");
-    const char* pane = value_of(environment, "TMUX_PANE");
+    const char* server = environment_value(environment, "TMUX");
+    const char* pane = environment_value(environment, "TMUX_PANE");
     if (!server || !*server || !pane || !*pane) return passthrough::unknown;
     int output[2];
     if (pipe2(output, O_CLOEXEC) != 0) return passthrough::unknown;
@@ -301,8 +283,6 @@ void replace_input() {
     asking.input_replaced = true;
 }
 
-bool is_tmux(const terminal_answers& answers) { return starts_with(answers.version, "tmux "); }
-
 // Keys wait to be read: with the line editing on, whole lines.
 bool keys_wait() {
     int waiting = 0;
@@ -326,9 +306,9 @@ terminal_report ask_terminal(char** environment) {
     }
     report.asked = true;
     // tmux and screen take an application string for a title, and the Linux console shows it.
-    const char* name = value_of(environment, "TERM");
+    const char* name = environment_value(environment, "TERM");
     bool multiplexer =
-        value_of(environment, "TMUX") || starts_with(name, "screen") || starts_with(name, "tmux");
+        environment_value(environment, "TMUX") || starts_with(name, "screen") || starts_with(name, "tmux");
     std::string all_questions = std::string(kitty_question) + version_question + attributes_question;
     bool answered =
         ask(multiplexer || starts_with(name, "linux") ? std::string(version_question) + attributes_question
@@ -352,7 +332,7 @@ terminal_report ask_terminal(char** environment) {
 }
 
 void give_input_back() {
-    if (!asking.awaited) return;
+    if (!asking.awaited || !in_foreground()) return;
     termios before;
     if (tcgetattr(keyboard, &before) != 0) return;
     // Lines typed ahead are the user's, for the shell: they are left as they are, and an answer
@@ -375,11 +355,36 @@ void give_input_back() {
 }
 
 void give_input_back_at_once() {
-    if (asking.awaited) tcsetattr(keyboard, TCSANOW, &asking.user_mode);
+    if (asking.awaited && in_foreground()) tcsetattr(keyboard, TCSANOW, &asking.user_mode);
 }
 
 void take_input_again() {
     if (asking.awaited) set_echo(false);
+}
+
+bool is_tmux(const terminal_answers& answers) { return starts_with(answers.version, "tmux "); }
+
+bool write_to_terminal(const char* bytes, size_t size) {
+    while (size > 0) {
+        ssize_t done = write(terminal, bytes, size);
+        if (done > 0) {
+            bytes += done;
+            size -= size_t(done);
+        } else if (done < 0 && errno == EAGAIN) {
+            pollfd ready = {terminal, POLLOUT, 0};
+            poll(&ready, 1, -1);
+        } else if (!(done < 0 && errno == EINTR)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+const char* environment_value(char** environment, const char* name) {
+    size_t length = strlen(name);
+    for (char** entry = environment; entry && *entry; ++entry)
+        if (strncmp(*entry, name, length) == 0 && (*entry)[length] == '=') return *entry + length + 1;
+    return nullptr;
 }
 
 std::string tmux_passthrough(const std::string& sequences) {

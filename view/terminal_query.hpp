@@ -31,6 +31,8 @@
 //   shell after it.
 #pragma once
 
+#include <stddef.h>
+
 #include <string>
 
 // What one terminal answered.
@@ -66,6 +68,15 @@ void take_input_again();
 // Sequences for the terminal outside tmux, as tmux passes them on: in its passthrough string,
 // every escape character doubled.
 std::string tmux_passthrough(const std::string& sequences);
+// The answers are tmux's own: its XTVERSION is "tmux VERSION".
+bool is_tmux(const terminal_answers& answers);
+
+// Everything to the terminal on standard output, waiting while it takes no more (it may be
+// non-blocking); false when it fails.
+bool write_to_terminal(const char* bytes, size_t size);
+
+// The value of a variable in the environment; nullptr when it is not there.
+const char* environment_value(char** environment, const char* name);
 
 // Reads a terminal's input byte by byte and takes the answers out of it: the device attributes
 // (CSI ? ... c), XTVERSION (DCS > | ... ST) and the kitty graphics answer (APC G ... ST). Every

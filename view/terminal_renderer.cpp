@@ -20,18 +20,10 @@ uint8_t pixels[frame_most_width * frame_most_height * 4];
 constexpr long most_cells = 1L << 21;
 constexpr long most_pixels = 1L << 25;
 
-// The value of a variable in the environment; nullptr when it is not there.
-const char* value_of(char** environment, const char* name) {
-    size_t length = strlen(name);
-    for (char** entry = environment; entry && *entry; ++entry)
-        if (strncmp(*entry, name, length) == 0 && (*entry)[length] == '=') return *entry + length + 1;
-    return nullptr;
-}
-
 bool environment_says_utf8(char** environment) {
     // The locale's character set comes from the first of these that is set and not empty.
     for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* value = value_of(environment, name);
+        const char* value = environment_value(environment, name);
         if (!value || !*value) continue;
         return strcasestr(value, "utf-8") != nullptr || strcasestr(value, "utf8") != nullptr;
     }
@@ -40,12 +32,12 @@ bool environment_says_utf8(char** environment) {
 
 cell_shapes shapes_of(char** environment, bool unicode) {
     if (!unicode) return cell_shapes::blocks;
-    const char* term = value_of(environment, "TERM");
+    const char* term = environment_value(environment, "TERM");
     if (!term) return cell_shapes::quadrants;
     if (strncmp(term, "linux", 5) == 0) return cell_shapes::halves;
     if (strcmp(term, "xterm-kitty") == 0) return cell_shapes::sextants;
     // VTE's own TERM: a terminal started from a VTE terminal inherits VTE_VERSION, not this.
-    const char* vte = value_of(environment, "VTE_VERSION");
+    const char* vte = environment_value(environment, "VTE_VERSION");
     if (vte && atoi(vte) >= 7000 && strcmp(term, "xterm-256color") == 0) return cell_shapes::sextants;
     return cell_shapes::quadrants;
 }
@@ -288,8 +280,6 @@ picture_protocol answered_protocol(const terminal_answers& answers) {
     if (answers.sixels) return picture_protocol::sixels;
     return picture_protocol::symbols;
 }
-
-bool is_tmux(const terminal_answers& answers) { return strncmp(answers.version, "tmux ", 5) == 0; }
 
 }  // namespace
 

@@ -86,24 +86,6 @@ struct terminal_session {
 // Constant-initialized, so that the view's start with the program finds it ready.
 constinit terminal_session session;
 
-// Everything to the terminal, waiting while it takes no more (it may be non-blocking); false
-// when it fails.
-bool write_to_terminal(const char* bytes, size_t size) {
-    while (size > 0) {
-        ssize_t done = write(terminal, bytes, size);
-        if (done > 0) {
-            bytes += done;
-            size -= size_t(done);
-        } else if (done < 0 && errno == EAGAIN) {
-            pollfd ready = {terminal, POLLOUT, 0};
-            poll(&ready, 1, -1);
-        } else if (!(done < 0 && errno == EINTR)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool write_text(const char* text) { return write_to_terminal(text, strlen(text)); }
 
 bool write_string(const std::string& text) { return write_to_terminal(text.data(), text.size()); }

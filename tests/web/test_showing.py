@@ -135,6 +135,41 @@ class Showing(unittest.TestCase):
                 if shown:
                     self.assertEqual(shown[0].rows, read_png((folder / "out.png").read_bytes()).rows)
 
+    def test_pictures_are_drawn_in_whole_blocks_of_screen_pixels_on_any_screen(self):
+        # window width and height, screen pixels a CSS pixel, square pixels -> the block wanted
+        cases = [
+            (700, 1030, 2, False, (5, 6)),    # a high-density screen: exactly the CGA's shape
+            (700, 1030, 2, True, (5, 5)),
+            (1280, 1000, 1, False, (4, 5)),   # a desktop window: as near as whole pixels come
+            (320, 640, 2, False, (2, 2)),     # a phone: the width decides
+        ]
+        card = (EXAMPLES / "testcard.rle").read_bytes().decode("latin-1")
+        try:
+            for width, height, ratio, square, block in cases:
+                with self.subTest(width=width, ratio=ratio, square=square):
+                    self.page.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                        "width": width, "height": height, "deviceScaleFactor": ratio, "mobile": width < 600})
+                    self.page.reload()
+                    self.page.set_square(square)
+                    self.page.paste(card)
+                    drawn = self.page.script(
+                        "const canvas = document.querySelector('#pictures canvas');"
+                        "const box = canvas.getBoundingClientRect();"
+                        "return [box.width * devicePixelRatio, box.height * devicePixelRatio,"
+                        "        getComputedStyle(canvas).imageRendering,"
+                        "        document.documentElement.scrollWidth <= document.documentElement.clientWidth];")
+                    # Nothing wider than the window, either.
+                    self.assertEqual(drawn, [256 * block[0], 192 * block[1], "pixelated", True])
+        finally:
+            self.page.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+    def test_a_message_of_more_streams_than_are_shown_says_so(self):
+        with Folder() as folder:
+            (folder / "many.txt").write_bytes((EXAMPLES / "fractal.rle").read_bytes() * 150)
+            self.page.open_file(folder / "many.txt")
+            self.assertEqual(len(self.page.pictures()), 100)
+            self.assertEqual(self.page.status(), "The first 100 pictures in many.txt, which holds more.")
+
     def test_the_page_loads_from_its_file_with_no_request_and_allows_none(self):
         with browser.Page() as page:
             page.paste((EXAMPLES / "testcard.rle").read_bytes().decode("latin-1"))

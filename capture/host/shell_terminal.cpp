@@ -32,6 +32,10 @@ constexpr int hold_ms = 25;
 constexpr int last_output_chunks = 16;
 constexpr int last_output_wait_ms = 50;
 
+// The nested shell looks like the user's own: this line, before its first prompt, says whose it
+// is and how to capture and finish.
+constexpr char started[] = "rlegrab has started a nested shell: Ctrl-\\ captures the screen, exit finishes.\n";
+
 struct termios user_mode;
 volatile sig_atomic_t window_changed = 0;
 int note_write_end = -1;
@@ -272,6 +276,8 @@ bool run_on_pseudo_terminal(const char* path, char* const arguments[], posix_spa
     *error = posix_spawn(&r.child, path, &files, attributes, arguments, environ);
     posix_spawn_file_actions_destroy(&files);
     if (*error == 0) {
+        // The shell's first prompt is relayed only after this, so the line comes first.
+        write_all(screen, started, sizeof started - 1);
         struct termios raw = user_mode;
         cfmakeraw(&raw);
         terminal_taken = 1;

@@ -277,8 +277,6 @@ TEST(BadInput, WhatAnImageClaimsCostsNoMemoryAndTooLittleMemoryIsOneLine) {
          "in.png: not enough memory for this image"},
         {"the largest PNG, row by row, in 100 MB", largest_png(false), 100000, 0, ""},
     };
-    if (RLECONV_SANITIZED)
-        GTEST_SKIP() << "the sanitizers reserve more address space than the limits leave the program";
     for (const auto& c : cases) {
         temp_dir dir;
         write_file(dir / "in.png", c.image);

@@ -71,10 +71,11 @@ inline outcome rleconv(const std::vector<std::string>& args, const std::string& 
     return run(RLECONV_PROGRAM, args, input);
 }
 
-// rleconv with its address space limited to `kilobytes`, as `ulimit -v` limits it.
+// rleconv with its address space limited to `kilobytes`, as `ulimit -v` limits it: the one built
+// without the sanitizers, which reserve more address space than any such limit leaves.
 inline outcome rleconv_within(long kilobytes, const std::vector<std::string>& args) {
     std::vector<std::string> shell_args{
-        "-c", "ulimit -v " + std::to_string(kilobytes) + " && exec \"$0\" \"$@\"", RLECONV_PROGRAM};
+        "-c", "ulimit -v " + std::to_string(kilobytes) + " && exec \"$0\" \"$@\"", RLECONV_UNSANITIZED};
     shell_args.insert(shell_args.end(), args.begin(), args.end());
     return run("/bin/sh", shell_args);
 }

@@ -224,7 +224,7 @@ TEST(HardUse, Rlegrab) {
          "Picture too detailed, only the top 124 of 192 rows kept!\nWriting file now....File size limit exceeded\n"
          "status 153\n"},
         {"a FILE of 255 bytes", "said env COMSPEC=/bin/true $RLEGRAB $(name 255); ls -A | awk '{ print length($0) }'",
-         "Writing file now....end rle generation\nstatus 0\n255\n"},
+         "No capture was taken; an empty picture was written to " + std::string(255, 'n') + ".\nstatus 0\n255\n"},
         // Help asked for: the usage line, and no shell (which would leave its mark).
         {"--help, -? and /?",
          "nested_shell ': > shell-ran'\n"
@@ -232,7 +232,7 @@ TEST(HardUse, Rlegrab) {
          repeated(usage + "status 0\n", 3)},
         {"without FILE", "said env COMSPEC=/bin/true $RLEGRAB", "Bad file name!\n" + usage + "status 1\n"},
         {"--help after an option is FILE", "said env COMSPEC=/bin/true $RLEGRAB -x 3 --help; ls -A",
-         "Writing file now....end rle generation\nstatus 0\n--help\n"},
+         "No capture was taken; an empty picture was written to --help.\nstatus 0\n--help\n"},
         // A shell without a capture: an existing file keeps its picture.
         {"no capture and FILE there", "echo older > pic.rle; said env COMSPEC=/bin/true $RLEGRAB pic.rle; cat pic.rle",
          "No capture was taken; pic.rle was left as it was.\nstatus 0\nolder\n"},

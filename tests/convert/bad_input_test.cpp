@@ -300,7 +300,11 @@ TEST(BadInput, WhatAnImageClaimsCostsNoMemoryAndTooLittleMemoryIsOneLine) {
         EXPECT_TRUE(o.status == 0 || o.status == 1 || o.status == 127) << what;
         const std::set<std::string> made = {"in.rle", "out.png"}, none = {"in.rle"};
         EXPECT_EQ(names_in(dir.path()), o.status == 0 ? made : none) << what;
-        if (o.status == 1) EXPECT_EQ(o.err.rfind("rleconv: ", 0), 0u) << what;
-        if (o.status != 0) EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << what;
+        if (o.status == 1) {
+            EXPECT_EQ(o.err.rfind("rleconv: ", 0), 0u) << what;
+        }
+        if (o.status != 0) {
+            EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << what;
+        }
     }
 }

@@ -48,7 +48,7 @@ outcome run_rlegrab(const temp_dir& dir, const std::vector<std::string>& argumen
                     const std::string& variables = "", const std::string& before = "") {
     write_file(dir / "input", input);
     std::string command = "cd " + quoted(dir.path()) + " && " + before +
-                          " env -u COMSPEC -u comspec -u RLEGRAB_PID HOME=" + quoted(dir / "home") + " " + variables;
+                          " env -u COMSPEC -u comspec -u RLEGRAB_PID " + variables + " HOME=" + quoted(dir / "home");
     if (variables.find("CGA_SCREEN=") == std::string::npos)
         command += " CGA_SCREEN=" + quoted(dir / "screen");
     command += " RECORD=" + quoted(dir / "record");

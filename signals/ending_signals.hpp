@@ -23,6 +23,12 @@ inline constexpr int stopping_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 // that a shell without job control starts in the background) nor handled.
 bool has_default_action(int signal_number);
 
+// Gives the signal the handler (or SIG_DFL, SIG_IGN) with the flags, no other signal blocked
+// while it runs; what it had before goes to previous, unless that is null. False when the
+// system refuses it.
+bool set_signal_handler(int signal_number, void (*handler)(int), int flags,
+                        struct sigaction* previous = nullptr);
+
 // Ends (or stops) the program as the signal does by default, at once: its default action put
 // back, the signal unblocked in this thread and raised. Safe in a signal handler. Returns only
 // when the signal stops the program, once it goes on again.

@@ -283,15 +283,8 @@ ssize_t text_written(void*, const char* bytes, size_t size) {
 
 void on_background_read(int signal_number);
 
-void take_background_read() {
-    struct sigaction action;
-    memset(&action, 0, sizeof action);
-    action.sa_handler = on_background_read;
-    // The read goes on once the program does, in the foreground or to stop it again.
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGTTIN, &action, nullptr);
-}
+// The read goes on once the program does, in the foreground or to stop it again.
+void take_background_read() { set_signal_handler(SIGTTIN, on_background_read, SA_RESTART); }
 
 // The terminal back for the shell while the program is stopped by the signal, the shell telling
 // the user why (Ctrl-Z, or a read or write of the terminal in the background); the frame again

@@ -126,17 +126,12 @@ void give_back_on_loss() {
 }
 
 void hold_signals() {
-    struct sigaction action;
-    memset(&action, 0, sizeof action);
-    sigemptyset(&action.sa_mask);
-    action.sa_handler = SIG_IGN;
-    sigaction(SIGINT, &action, &held.interrupt);
-    sigaction(SIGQUIT, &action, &held.quit);
-    action.sa_handler = end_during_shell;
+    set_signal_handler(SIGINT, SIG_IGN, 0, &held.interrupt);
+    set_signal_handler(SIGQUIT, SIG_IGN, 0, &held.quit);
     for (int i = 0; i < ending_count; ++i) {
         if (!ends_during_shell(ending_signals[i])) continue;
         sigaction(ending_signals[i], nullptr, &held.ending[i]);
-        if (held.ending[i].sa_handler != SIG_IGN) sigaction(ending_signals[i], &action, nullptr);
+        if (held.ending[i].sa_handler != SIG_IGN) set_signal_handler(ending_signals[i], end_during_shell, 0);
     }
 }
 
@@ -165,13 +160,8 @@ void install_interrupt_handler(interrupt_handler handler, uint16_t stack_size, i
     if (sigaltstack(&stack, &previous_stack) != 0) cannot_install(strerror(errno));
 
     installed_handler = handler;
-    struct sigaction action;
-    memset(&action, 0, sizeof action);
-    action.sa_handler = on_request;
     // No SA_NODEFER: the signal stays blocked while the handler runs.
-    action.sa_flags = SA_ONSTACK | SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    if (sigaction(request_signal, &action, &previous_action) != 0) {
+    if (!set_signal_handler(request_signal, on_request, SA_ONSTACK | SA_RESTART, &previous_action)) {
         int error = errno;
         sigaltstack(&previous_stack, nullptr);
         cannot_install(strerror(error));

@@ -15,7 +15,6 @@
 
 #include "capture/command_line.hpp"
 #include "capture/sampling.hpp"
-#include "convert/fit_and_dither.hpp"
 #include "convert/image_reading.hpp"
 #include "convert/image_writing.hpp"
 #include "convert/options.hpp"
@@ -101,13 +100,6 @@ int write_stream(const options& o, const bitmap& screen, const sampling_settings
 
 int image_to_stream(const options& o, FILE* in, file_kind kind) {
     const std::string name = o.in_name();
-    if (o.out_format != out_kind::stream)
-        return fail(
-            "IN and OUT are both images (OUT by its name or --to); one of them must be a picture stream");
-    if (o.frame) return fail("--frame is for turning a picture stream into an image");
-    if (o.square) return fail("--square is for writing a PNG image");
-    if (o.dither && o.threshold >= 0) return fail("--dither and --threshold exclude each other");
-
     // A screen is read as rlegrab reads it, every colour but black set, unless a threshold or
     // dithering is asked for.
     const level_rule rule =
@@ -115,55 +107,64 @@ int image_to_stream(const options& o, FILE* in, file_kind kind) {
     foreground_levels image;
     std::string problem;
     if (!read_image(in, kind, rule, o.invert, image, problem)) return fail(name + ": " + problem);
+    const int threshold = o.threshold >= 0 ? o.threshold : 50;
 
-    // Without the sampling options the image is the picture, scaled down to fit; with them it is
-    // the screen that rlegrab would sample, unscaled, at its own size.
-    if (o.sampling()) {
-        if (image.width <= picture_columns && image.height <= picture_rows)
-            return fail(name +
-                        ": the sampling options are for an image larger than 256 x 192, and this one is " +
-                        std::to_string(image.width) + " x " + std::to_string(image.height));
-        if (!take_as_screen(image, problem)) return fail(name + ": " + problem);
+    // Without the sampling options the image is fitted into the picture as it is seen.
+    if (!o.sampling()) {
+        const pixel_aspect shape = image_pixel_aspect(image.level.data(), image.width, image.height, o.square,
+                                                      image.shape_declared ? &image.shape : nullptr);
+        static picture_work work;
+        bitmap picture{picture_columns, picture_rows, std::vector<uint8_t>(picture_pixels)};
+        picture_from_image(image.level.data(), image.width, image.height, shape, o.two_colours(), threshold,
+                           work, picture.set.data());
+        return write_stream(o, picture, top_left_sampling);
     }
-    const level_grid grid = o.sampling() ? fit_within(image, image.width, image.height)
-                                         : fit_within(image, picture_columns, picture_rows);
-    const bitmap bits = o.dither ? apply_dithering(grid, o.dither_kind)
-                                 : apply_threshold(grid, o.threshold >= 0 ? o.threshold : 50);
-    if (!o.sampling()) return write_stream(o, bits, top_left_sampling);
+
+    // With them it is the screen that rlegrab would sample, unscaled, at its own size.
+    if (image.width <= picture_columns && image.height <= picture_rows)
+        return fail(name + ": the sampling options are for an image larger than 256 x 192, and this one is " +
+                    std::to_string(image.width) + " x " + std::to_string(image.height));
+    if (!take_as_screen(image, problem)) return fail(name + ": " + problem);
+    const std::vector<float> levels(image.level.begin(), image.level.end());
+    std::vector<double> work(size_t(diffusion_rows) * size_t(image.width));
+    bitmap screen{image.width, image.height, std::vector<uint8_t>(levels.size())};
+    two_colours(levels.data(), image.width, image.height, o.two_colours(), threshold, work.data(),
+                screen.set.data());
     // What no option changes keeps rlegrab's default.
     sampling_settings settings = default_sampling;
     if (o.scaling) use_column_option(settings, *o.scaling);
     if (o.x_given) settings.x_offset = o.x;
     if (o.y_given) settings.y_offset = o.y;
-    return write_stream(o, bits, settings);
+    return write_stream(o, screen, settings);
 }
 
-int stream_to_output(const options& o, FILE* in) {
-    const std::string name = o.in_name();
-    const out_kind out = o.out_format;
-    // What is wrong with IN comes first: an option is out of place only for an IN that rleconv
-    // reads.
-    const char* format = unread_image_format(in);
+// An IN that is no image: a picture stream, where its picture begins, and the bytes from there
+// that were read to find it (the decoding reads on in IN).
+struct stream_input {
     std::vector<uint8_t> from_start;
-    const stream_start_found found = find_stream_in(in, from_start);
+    stream_start_found found;
+};
+
+// 0 when IN holds a picture stream; otherwise the status of the failure, said.
+int read_stream_input(const options& o, FILE* in, stream_input& stream) {
+    const std::string name = o.in_name();
+    const char* format = unread_image_format(in);
+    stream.found = find_stream_in(in, stream.from_start);
     if (ferror(in)) return fail(name + ": read error: " + strerror(errno));
-    if (found.kind != stream_start_kind::opening)
+    if (stream.found.kind != stream_start_kind::opening)
         if (format)
             return fail(name + ": a " + format +
                         " image, which rleconv does not read; it reads PNG, PBM, PGM and PPM images and "
                         "picture streams");
-    if (found.kind == stream_start_kind::none)
+    if (stream.found.kind == stream_start_kind::none)
         return fail(name + ": not a picture stream or an image that rleconv reads");
-    if (o.invert || o.dither || o.threshold >= 0 || o.sampling())
-        return fail(
-            "--invert, --threshold, --dither and the sampling options are for turning an image into a "
-            "picture stream");
-    if (o.frame && out == out_kind::stream)
-        return fail("--frame is for turning a picture stream into an image");
-    if (o.square && out != out_kind::png)
-        return fail(
-            "--square is for writing a PNG image; PBM, PGM, PPM and picture streams say nothing of the "
-            "pixel's shape");
+    return 0;
+}
+
+int stream_to_output(const options& o, FILE* in, const stream_input& stream) {
+    const std::string name = o.in_name();
+    const out_kind out = o.out_format;
+    const stream_start_found found = stream.found;
     if (found.kind == stream_start_kind::other)
         fprintf(stderr,
                 "rleconv: warning: %s: the picture begins at the first byte 0x1B, at offset %ld, which "
@@ -173,7 +174,7 @@ int stream_to_output(const options& o, FILE* in) {
     bitmap screen;
     // The decoder reads nothing after its stop byte, so it met the end of input only if the
     // stream was cut short.
-    const body_end end = decode_to_bitmap(from_start, in, screen);
+    const body_end end = decode_to_bitmap(stream.from_start, in, screen);
     if (ferror(in)) return fail(name + ": read error: " + strerror(errno));
     if (end == body_end::end_of_input)
         fprintf(
@@ -231,8 +232,14 @@ int main(int argc, char** argv) {
         return fail("IN and OUT are the same file, and rleconv never changes IN");
     FILE* in = in_standard ? open_standard_input() : fopen(o.in, "rb");
     if (!in) return fail(o.in_name() + ": " + strerror(errno));
-    file_kind kind = identify_file(in);
-    int status = kind == file_kind::other ? stream_to_output(o, in) : image_to_stream(o, in, kind);
+    const file_kind kind = identify_file(in);
+    const bool in_is_stream = kind == file_kind::other;
+    // What is wrong with IN comes first: an option is out of place only for an IN that rleconv
+    // reads.
+    stream_input stream;
+    int status = in_is_stream ? read_stream_input(o, in, stream) : 0;
+    if (status == 0 && !options_fit_in(o, in_is_stream, problem)) status = fail(problem);
+    if (status == 0) status = in_is_stream ? stream_to_output(o, in, stream) : image_to_stream(o, in, kind);
     fclose(in);
     return status;
 }

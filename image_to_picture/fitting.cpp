@@ -22,6 +22,11 @@ bool is_screenshot(const uint8_t* levels, int width, int height) {
     for (unsigned mode = 0; mode <= last_mode_with_raster; ++mode) {
         const raster screen = raster_of(mode);
         if (screen.columns == 0 || width % screen.columns != 0 || height % screen.rows != 0) continue;
+        // Each raster once: several modes share one.
+        bool seen = false;
+        for (unsigned earlier = 0; earlier < mode; ++earlier)
+            seen = seen || (raster_of(earlier).columns == screen.columns && raster_of(earlier).rows == screen.rows);
+        if (seen) continue;
         const int across = width / screen.columns, down = height / screen.rows;
         if ((across == 1 && down == 1) || blocks_are_uniform(levels, width, height, across, down))
             return true;

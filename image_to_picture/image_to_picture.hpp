@@ -54,6 +54,9 @@ constexpr pixel_aspect screen_pixel = {5, 6};
 // file says nothing of the shape (no such chunk, or 0 pixels a unit on either axis).
 bool png_pixel_aspect(const uint8_t* file, size_t size, pixel_aspect* shape);
 
+// The CRC that ends each chunk of a PNG file, over the chunk's type and data.
+uint32_t png_chunk_crc(const uint8_t* bytes, size_t size);
+
 // The same from the chunk's two numbers, pixels a unit across and down, as libpng gives them.
 bool pixel_aspect_of_density(uint32_t across, uint32_t down, pixel_aspect* shape);
 

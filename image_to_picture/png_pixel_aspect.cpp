@@ -11,17 +11,6 @@ bool is_type(const uint8_t* p, const char* type) {
            p[3] == uint8_t(type[3]);
 }
 
-// The CRC that ends each chunk, over its type and data: CRC-32 of the reflected polynomial
-// 0xEDB88320, bit by bit, since a pHYs chunk is all it is run over.
-uint32_t chunk_crc(const uint8_t* bytes, size_t size) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < size; ++i) {
-        crc ^= bytes[i];
-        for (int bit = 0; bit < 8; ++bit) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
-    }
-    return ~crc;
-}
-
 uint32_t greatest_common_divisor(uint32_t a, uint32_t b) {
     while (b != 0) {
         const uint32_t rest = a % b;
@@ -32,6 +21,17 @@ uint32_t greatest_common_divisor(uint32_t a, uint32_t b) {
 }
 
 }  // namespace
+
+// CRC-32 of the reflected polynomial 0xEDB88320, bit by bit, since a pHYs chunk is all it is run
+// over.
+uint32_t png_chunk_crc(const uint8_t* bytes, size_t size) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+    }
+    return ~crc;
+}
 
 bool pixel_aspect_of_density(uint32_t across, uint32_t down, pixel_aspect* shape) {
     if (across == 0 || down == 0) return false;
@@ -56,7 +56,7 @@ bool png_pixel_aspect(const uint8_t* file, size_t size, pixel_aspect* shape) {
         if (length > 0x7FFFFFFFu || is_type(chunk + 4, "IDAT") || is_type(chunk + 4, "IEND")) return false;
         const uint64_t end = at + 12 + length;
         if (is_type(chunk + 4, "pHYs") && length == 9 && end <= size &&
-            chunk_crc(chunk + 4, 4 + 9) == big_endian(chunk + 8 + 9))
+            png_chunk_crc(chunk + 4, 4 + 9) == big_endian(chunk + 8 + 9))
             return pixel_aspect_of_density(big_endian(chunk + 8), big_endian(chunk + 12), shape);
         at = end;
     }

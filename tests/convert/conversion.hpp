@@ -148,6 +148,24 @@ inline void write_png_fixture(const std::string& path, const png_fixture& f) {
     ASSERT_TRUE(written) << "libpng could not write the fixture";
 }
 
+inline std::string png_bytes(const png_fixture& fixture) {
+    temp_dir dir;
+    write_png_fixture(dir / "fixture.png", fixture);
+    return read_file(dir / "fixture.png");
+}
+
+// The picture that rleconv makes of an image file, as the decoder draws it.
+inline picture converted(const std::string& image, const std::vector<std::string>& options = {}) {
+    temp_dir dir;
+    write_file(dir / "image", image);
+    std::vector<std::string> args = options;
+    args.push_back(dir / "image");
+    args.push_back(dir / "out.rle");
+    outcome o = rleconv(args);
+    EXPECT_EQ(o.status, 0) << o.err;
+    return decoded(read_file(dir / "out.rle"));
+}
+
 // ---- ImageMagick, the independent reader of what rleconv writes
 
 // The real program, found by path: the convert on PATH may be something else.

@@ -58,7 +58,8 @@ normal() {
     sed -e "s|$HOME/|~/|g" -e "s|$PWD/||g" -e 's/screen-[A-Za-z0-9]\{6\}/screen-XXXXXX/g' \
         -e 's/\(\.[a-z]*\.rle\)\.[A-Za-z0-9]\{6\}/\1.XXXXXX/g'
 }
-printf 'P1 1 1 1\n' > "$top/corner.pbm" && $RLECONV "$top/corner.pbm" "$top/corner.rle"
+perl -e 'print "P4 320 200\n", map { $_ == 5 ? "\0" x 4 . "\x80" . "\0" x 35 : "\0" x 40 } 0 .. 199' > "$top/corner.pbm"
+$RLECONV -x 32 -y 5 "$top/corner.pbm" "$top/corner.rle"
 show() {
     for file in "$@"; do
         printf '%s: ' "$file" | normal

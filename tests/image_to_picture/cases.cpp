@@ -59,21 +59,12 @@ void screenshot(int columns, int rows, int across, int down) {
         }
 }
 
-// The first chunks of a PNG file: its signature, IHDR and a pHYs with the given numbers, the
-// CRCs filled in as a writer would.
-uint32_t crc_of(const uint8_t* bytes, int size) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (int i = 0; i < size; ++i) {
-        crc ^= bytes[i];
-        for (int bit = 0; bit < 8; ++bit) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
-    }
-    return ~crc;
-}
-
 void put_big_endian(uint8_t* p, uint32_t value) {
     p[0] = uint8_t(value >> 24), p[1] = uint8_t(value >> 16), p[2] = uint8_t(value >> 8), p[3] = uint8_t(value);
 }
 
+// The first chunks of a PNG file: its signature, IHDR and a pHYs with the given numbers, the
+// CRCs filled in as a writer would.
 int png_start(uint8_t* file, uint32_t width, uint32_t height, uint32_t across, uint32_t down) {
     static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     int at = 0;
@@ -82,7 +73,7 @@ int png_start(uint8_t* file, uint32_t width, uint32_t height, uint32_t across, u
         put_big_endian(file + at, length);
         for (int i = 0; i < 4; ++i) file[at + 4 + i] = uint8_t(type[i]);
         for (uint32_t i = 0; i < length; ++i) file[at + 8 + i] = data[i];
-        put_big_endian(file + at + 8 + length, crc_of(file + at + 4, int(length) + 4));
+        put_big_endian(file + at + 8 + length, png_chunk_crc(file + at + 4, length + 4));
         at += 12 + int(length);
     };
     uint8_t header[13] = {0, 0, 0, 0, 0, 0, 0, 0, 8, 6, 0, 0, 0};

@@ -1,0 +1,167 @@
+// The page's WebAssembly module: the programs' own stream decoder and encoder (format/) and
+// the capture's sampler, built freestanding for the browser. The page hands over bytes and takes
+// back pixels and stream text through the module's memory; each export below is one job.
+//
+// Showing: message_room, then next_stream for each stream of the message, each leaving its
+// picture in picture_pixels and its stream text (as rlegrab writes it) in stream_text.
+#include <stddef.h>
+#include <stdint.h>
+
+#include "capture/sampling.hpp"
+#include "format/decoder.hpp"
+#include "format/encoder.hpp"
+#include "format/message_streams.hpp"
+#include "format/picture_stream.hpp"
+#include "web/page_memory.hpp"
+
+#define page_export(name) extern "C" __attribute__((export_name(name)))
+
+namespace {
+
+page_memory memory;
+
+// The picture, one byte a pixel (1 foreground), with the rows below it that a reader still
+// draws: decoding fills them, and nothing else looks at them.
+uint8_t picture[decoded_rows][picture_columns];
+
+// The picture as the page draws it: red, green, blue and alpha a pixel, the foreground white
+// on black, as rleshow shows it and as rleconv writes it to PNG.
+uint8_t picture_in_colour[picture_rows][picture_columns][4];
+
+// The stream of the picture: the opening sequence, the body, the closing sequence.
+constexpr size_t opening_length = sizeof opening_sequence - 1, closing_length = sizeof closing_sequence - 1;
+char stream[opening_length + longest_body_length + closing_length + 1];
+size_t stream_length = 0;
+
+message_stream found;
+
+struct picture_plot {
+    void run(int16_t row, int16_t column, int16_t end) {
+        for (; column != end; ++column) picture[row][column] = 1;
+    }
+};
+
+// The picture as the raster that the capture's sampler reads, the picture's size.
+struct picture_raster {
+    pixel_row row_at(int16_t row) const {
+        return {row, uint16_t(row) < uint16_t(picture_rows) ? uint16_t(picture_columns) : uint16_t(0)};
+    }
+    int16_t read_on_raster(int16_t row, int16_t column) const { return picture[row][column]; }
+    int16_t read(pixel_row on, int16_t column) const {
+        return uint16_t(column) < on.columns ? read_on_raster(on.row, column) : 0;
+    }
+};
+
+// The whole raster, one screen pixel to one picture pixel, from its top left.
+constexpr sampling_settings whole_picture = {1, 0, 0, one_pixel};
+
+void copy(char* to, const char* from, size_t length) {
+    for (size_t i = 0; i < length; ++i) to[i] = from[i];
+}
+
+// The stream of what the picture holds now, and the picture in colour.
+void picture_done() {
+    char* const body = stream + opening_length;
+    // The text has room for the longest body, so it is never cut.
+    const encoded_text encoded =
+        encode_window(picture_raster{}, whole_picture, body, body + longest_body_length + 1);
+    copy(stream, opening_sequence, opening_length);
+    copy(encoded.end, closing_sequence, closing_length);
+    stream_length = size_t(encoded.end + closing_length - stream);
+
+    for (int row = 0; row < picture_rows; ++row)
+        for (int column = 0; column < picture_columns; ++column) {
+            const uint8_t level = picture[row][column] ? 255 : 0;
+            uint8_t* colour = picture_in_colour[row][column];
+            colour[0] = colour[1] = colour[2] = level;
+            colour[3] = 255;
+        }
+}
+
+void clear_picture() {
+    for (auto& row : picture)
+        for (uint8_t& pixel : row) pixel = 0;
+}
+
+}  // namespace
+
+// Room for a message of `size` bytes, which the page writes there before next_stream; null when
+// the browser grants no more memory.
+page_export("message_room") uint8_t* message_room(uint32_t size) {
+    memory.begin_job();
+    return memory.room(size);
+}
+
+// Decodes the stream of the message (size bytes in its room) that begins at or after `from`
+// (0 for the first; after that stream_after of the one before): 1 when there is one, 0 when
+// there is no more.
+page_export("next_stream") int next_stream(const uint8_t* message, uint32_t size, uint32_t from) {
+    clear_picture();
+    picture_plot plot;
+    if (!decode_next_stream(message, long(size), long(from), plot, found)) return 0;
+    picture_done();
+    return 1;
+}
+
+page_export("stream_start") uint32_t stream_start_offset() { return uint32_t(found.start); }
+page_export("stream_opened") int stream_opened() { return found.opened; }
+page_export("stream_cut_short") int stream_cut_short() {
+    // The decoder reads nothing after its stop byte, so it met the end of input only if the
+    // stream was cut short.
+    return found.end == body_end::end_of_input;
+}
+page_export("stream_after") uint32_t stream_after() { return uint32_t(found.after); }
+
+page_export("picture_pixels") const uint8_t* picture_pixels() { return &picture_in_colour[0][0][0]; }
+page_export("stream_text") const char* stream_text() { return stream; }
+page_export("stream_text_length") uint32_t stream_text_length() { return uint32_t(stream_length); }
+
+// ---- What the page says of a damaged stream, in rleconv's words.
+
+page_export("words_cut_short") const char* words_cut_short() {
+    return "ends before its closing sequence; the rest of the picture is background";
+}
+page_export("words_no_stream") const char* words_no_stream() {
+    return "not a picture stream or an image that this page reads";
+}
+page_export("words_start_before") const char* words_start_before() {
+    return "the picture begins at the first byte 0x1B, at offset ";
+}
+page_export("words_start_after") const char* words_start_after() {
+    return ", which \"GH\" does not follow; it is read from there, as rleshow reads it";
+}
+
+// ---- The pixel's shape in a PNG file
+
+namespace {
+
+// PNG's check of a chunk: the CRC-32 of its type and data.
+constexpr uint32_t chunk_check(const uint8_t* bytes, size_t length) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < length; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+struct shape_chunk_bytes {
+    uint8_t bytes[21];
+};
+
+// The pHYs chunk that says the screen's 4:3 shape over mode 5's 320 x 200: 6 pixels a unit
+// across to 5 down, the unit unknown, so that a viewer shows a pixel 5 wide to 6 high.
+constexpr shape_chunk_bytes shape_of_cga_pixels() {
+    shape_chunk_bytes chunk{{0, 0, 0, 9, 'p', 'H', 'Y', 's', 0, 0, 0, 6, 0, 0, 0, 5, 0}};
+    const uint32_t check = chunk_check(chunk.bytes + 4, 13);
+    for (int i = 0; i < 4; ++i) chunk.bytes[17 + i] = uint8_t(check >> (24 - 8 * i));
+    return chunk;
+}
+
+constexpr shape_chunk_bytes cga_shape_chunk = shape_of_cga_pixels();
+
+}  // namespace
+
+// The chunk, to follow the header of the PNG that the page makes of a canvas.
+page_export("shape_chunk") const uint8_t* shape_chunk() { return cga_shape_chunk.bytes; }
+page_export("shape_chunk_length") uint32_t shape_chunk_length() { return sizeof cga_shape_chunk.bytes; }

@@ -3,6 +3,10 @@
 // FIFO or pipe (/dev/stdout among them) in place. The nested shell is a process of its own, so
 // nothing done in it moves the file: the name stays as it was given.
 //
+// A file that is this program's own standard output (/dev/stdout, or the file or pipe that that
+// goes to) gets the picture alone: from the start, standard output is standard error, for this
+// program's lines and for the nested shell, and the picture goes to the descriptor kept.
+//
 // When the named place cannot take the picture after the shell (its folder was removed there, or
 // the file made one that the user may not write), the picture goes, as on DOS, to the folder
 // where rlegrab started, under the same last part of the name, or else to the user's home
@@ -18,6 +22,7 @@
 #include "capture/output_file.hpp"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
@@ -31,7 +36,25 @@
 
 namespace {
 
+// The name as given, and the name that is written: the same, or the kept standard output.
+const char* given_name = "";
 const char* chosen_name = "";
+std::string kept_output;
+
+void keep_standard_output_for(const char* name) {
+    struct stat named, output;
+    if (stat(name, &named) != 0 || fstat(STDOUT_FILENO, &output) != 0) return;
+    if (named.st_dev != output.st_dev || named.st_ino != output.st_ino) return;
+    fflush(stdout);
+    int kept = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (kept < 0) return;
+    if (dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+        close(kept);
+        return;
+    }
+    kept_output = "/dev/fd/" + std::to_string(kept);
+    chosen_name = kept_output.c_str();
+}
 
 // The numbered files: their name with the digits at number_digits; chosen_name points at it
 // once use_numbered_file has run, and then nothing is replaced.
@@ -96,13 +119,18 @@ int16_t highest_numbered_file() {
 }  // namespace
 
 bool choose_output_file(const char* name) {
-    chosen_name = name;
+    given_name = chosen_name = name;
     settle_other_places(name);
     struct stat information;
-    if (stat(name, &information) == 0 && S_ISFIFO(information.st_mode)) return access(name, W_OK) == 0;
+    if (stat(name, &information) == 0 && S_ISFIFO(information.st_mode)) {
+        if (access(name, W_OK) != 0) return false;
+        keep_standard_output_for(name);
+        return true;
+    }
     FILE* stream = begin_file(chosen_name);
     if (!stream) return false;
     abandon_replacing(stream);
+    keep_standard_output_for(name);
     return true;
 }
 
@@ -121,7 +149,7 @@ FILE* begin_output_file() {
     return nullptr;
 }
 
-const char* output_file_name() { return chosen_name; }
+const char* output_file_name() { return given_name; }
 
 bool output_file_exists() {
     struct stat information;

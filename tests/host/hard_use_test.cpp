@@ -237,12 +237,14 @@ TEST(HardUse, Rlegrab) {
         // A shell without a capture: an existing file keeps its picture.
         {"no capture and FILE there", "echo older > pic.rle; said env COMSPEC=/bin/true $RLEGRAB pic.rle; cat pic.rle",
          "No capture was taken; pic.rle was left as it was.\nstatus 0\nolder\n"},
-        // The names of a pipe that the system gives lead to no file's name, but reach the pipe.
+        // The names of a pipe that the system gives lead to no file's name, but reach the pipe;
+        // the program's own standard output gets the picture alone, and its words go to
+        // standard error.
         {"FILE /dev/stdout, a pipe",
          "nested_shell '" + corner + "'\n"
          "exec 3>&1; { env COMSPEC=../shell $RLEGRAB /dev/stdout </dev/null; echo \"status $?\" >&3; } | cat > out.rle\n"
          "show out.rle; ls -A",
-         "status 0\nout.rle: Writing file now....[corner]end rle generation\nout.rle\n"},
+         "Writing file now....end rle generation\nstatus 0\nout.rle: [corner]\nout.rle\n"},
         // A folder removed in the shell: the picture where rlegrab started, or else at home, and
         // never in the place of a file there.
         {"FILE's folder removed in the shell",

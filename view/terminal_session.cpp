@@ -18,6 +18,7 @@
 #include "bios/host/cga_model.hpp"
 #include "signals/ending_signals.hpp"
 #include "view/screen_frame.hpp"
+#include "view/terminal_query.hpp"
 #include "view/terminal_renderer.hpp"
 
 extern char** environ;
@@ -32,7 +33,6 @@ constexpr char enter_alternate_screen[] = "\033[?1049h";
 constexpr char leave_alternate_screen[] = "\033[0m\033[?25h\033[?1049l";
 // Ends a picture string (sixel, kitty, iTerm2) that was cut off half-way; elsewhere ignored.
 constexpr char string_terminator[] = "\033\\";
-constexpr char kitty_delete_pictures[] = "\033_Ga=d\033\\";
 constexpr char hide_cursor[] = "\033[?25l";
 constexpr char show_cursor[] = "\033[?25h";
 
@@ -61,6 +61,9 @@ struct terminal_session {
     view_choice choice = view_choice::detected;  // what CGA_VIEW names
     bool renderer_made = false;
     terminal_renderer renderer{};
+    // What takes the pictures off the terminal (clear_pictures), kept ready for a signal's end.
+    char pictures_cleared[64]{};
+    size_t pictures_cleared_size = 0;
     sigset_t taken_signals{};
     sigset_t program_mask{};
     bool background_read_taken = false;  // SIGTTIN's handler is on_background_read
@@ -90,25 +93,22 @@ struct terminal_session {
 // Constant-initialized, so that the view's start with the program finds it ready.
 constinit terminal_session session;
 
-// Everything to the terminal, waiting while it takes no more (it may be non-blocking); false
-// when it fails.
-bool write_to_terminal(const char* bytes, size_t size) {
-    while (size > 0) {
-        ssize_t done = write(terminal, bytes, size);
-        if (done > 0) {
-            bytes += done;
-            size -= size_t(done);
-        } else if (done < 0 && errno == EAGAIN) {
-            pollfd ready = {terminal, POLLOUT, 0};
-            poll(&ready, 1, -1);
-        } else if (!(done < 0 && errno == EINTR)) {
-            return false;
-        }
-    }
-    return true;
+bool write_text(const char* text) { return write_to_terminal(text, strlen(text)); }
+
+bool write_string(const std::string& text) { return write_to_terminal(text.data(), text.size()); }
+
+// Ends a picture string cut off half-way, and through tmux the one that tmux passed on as well.
+void end_cut_picture() {
+    write_text(string_terminator);
+    if (session.renderer.through_tmux) write_string(tmux_passthrough(string_terminator));
 }
 
-bool write_text(const char* text) { return write_to_terminal(text, strlen(text)); }
+// The main screen back. The pictures go first: through tmux they are on the terminal's own
+// screen, which tmux redraws but where kitty keeps its pictures apart from the text.
+bool leave_picture_screen() {
+    return write_to_terminal(session.pictures_cleared, session.pictures_cleared_size) &&
+           write_text(leave_alternate_screen);
+}
 
 void terminal_size(int* columns, int* rows, int* cell_width, int* cell_height) {
     winsize size;
@@ -170,9 +170,7 @@ bool clear_terminal() {
     char position[32];
     snprintf(position, sizeof position, "\033[%d;%dH", s.text_row + 1,
              (s.text_column < s.drawn_columns ? s.text_column : s.drawn_columns - 1) + 1);
-    bool written = true;
-    if (s.renderer.graphics.protocol == picture_protocol::kitty) written = write_text(kitty_delete_pictures);
-    return written && write_text("\033[H\033[2J") && write_text(position) &&
+    return write_string(clear_pictures(s.renderer)) && write_text("\033[H\033[2J") && write_text(position) &&
            write_to_terminal(s.text_line, size_t(s.text_length));
 }
 
@@ -196,8 +194,7 @@ void draw(bool again) {
         if (written) written = clear_terminal();
         if (written) written = write_text("\0337\033[H");
     } else {
-        if (written && s.renderer.graphics.protocol == picture_protocol::kitty)
-            written = write_text(kitty_delete_pictures);
+        if (written) written = write_string(clear_pictures(s.renderer));
         if (written) written = write_text("\0337\033[H");
     }
     if (written) written = write_to_terminal(picture.data(), picture.size());
@@ -292,13 +289,15 @@ void take_background_read() { set_signal_handler(SIGTTIN, on_background_read, SA
 void stop_for_job_control(int signal_number) {
     terminal_session& s = session;
     pthread_mutex_lock(&s.lock);
-    if (s.shown) write_text(leave_alternate_screen);
+    if (s.shown) leave_picture_screen();
+    give_input_back_at_once();
     take_default_action(signal_number);
     sigset_t stop;
     sigemptyset(&stop);
     sigaddset(&stop, signal_number);
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
     if (signal_number == SIGTTIN) take_background_read();
+    take_input_again();
     if (s.shown && write_text(enter_alternate_screen)) draw(true);
     pthread_mutex_unlock(&s.lock);
 }
@@ -321,8 +320,9 @@ void on_background_read(int signal_number) {
     clock_gettime(CLOCK_REALTIME, &deadline);
     deadline.tv_sec += 1;
     bool locked = pthread_mutex_timedlock(&session.lock, &deadline) == 0;
-    if (!locked) write_text(string_terminator);
-    if (session.shown || !locked) write_text(leave_alternate_screen);
+    if (!locked) end_cut_picture();
+    if (session.shown || !locked) leave_picture_screen();
+    give_input_back();
     take_default_action(signal_number);
     _exit(128 + signal_number);
 }
@@ -330,9 +330,10 @@ void on_background_read(int signal_number) {
 // The terminal back without waiting for the lock, for an end in a signal handler (a screen file
 // cut short under the program, which the view thread may meet while it draws).
 void leave_at_once() {
+    give_input_back_at_once();
     if (!session.shown) return;
-    write_text(string_terminator);
-    write_text(leave_alternate_screen);
+    end_cut_picture();
+    leave_picture_screen();
 }
 
 void* watch(void*) {
@@ -373,10 +374,6 @@ void end_at_exit() { end_session(); }
 // view thread.
 bool begin_session() {
     terminal_session& s = session;
-    if (!s.renderer_made) {
-        s.renderer = make_terminal_renderer(environ, s.choice);
-        s.renderer_made = true;
-    }
     sigemptyset(&s.taken_signals);
     for (int signal_number : ending_signals)
         if (has_default_action(signal_number)) sigaddset(&s.taken_signals, signal_number);
@@ -387,11 +384,15 @@ bool begin_session() {
     // The view thread waits for it; the program's thread leaves it to on_background_read.
     if (s.background_read_taken) sigaddset(&s.taken_signals, SIGTTIN);
     pthread_sigmask(SIG_BLOCK, &s.taken_signals, &s.program_mask);
-    if (s.background_read_taken) {
-        sigset_t background_read;
-        sigemptyset(&background_read);
-        sigaddset(&background_read, SIGTTIN);
-        pthread_sigmask(SIG_UNBLOCK, &background_read, nullptr);
+    // The terminal is asked while those signals wait: its modes are not the user's meanwhile.
+    if (!s.renderer_made) {
+        terminal_report report{};
+        if (s.choice == view_choice::detected) report = ask_terminal(environ);
+        s.renderer = make_terminal_renderer(environ, s.choice, report);
+        s.renderer_made = true;
+        std::string cleared = clear_pictures(s.renderer);
+        s.pictures_cleared_size = cleared.size() < sizeof s.pictures_cleared ? cleared.size() : 0;
+        memcpy(s.pictures_cleared, cleared.data(), s.pictures_cleared_size);
     }
 
     // The view thread takes no signal but those it waits for, and SIGBUS, which a screen file
@@ -404,12 +405,18 @@ bool begin_session() {
     int error = pthread_create(&s.watcher, nullptr, watch, nullptr);
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (error != 0) {
+        give_input_back();
         pthread_sigmask(SIG_SETMASK, &s.program_mask, nullptr);
         return false;
     }
+    // The program's thread reads the terminal: SIGTTIN stops it there through on_background_read.
     if (s.background_read_taken) {
         sigaction(SIGTTIN, nullptr, &s.before_background_read);
         take_background_read();
+        sigset_t background_read;
+        sigemptyset(&background_read);
+        sigaddset(&background_read, SIGTTIN);
+        pthread_sigmask(SIG_UNBLOCK, &background_read, nullptr);
     }
 
     cookie_io_functions_t io = {nullptr, text_written, nullptr, nullptr};
@@ -440,9 +447,10 @@ void end_session() {
     pthread_kill(s.watcher, SIGWINCH);
     pthread_join(s.watcher, nullptr);
     pthread_mutex_lock(&s.lock);
-    if (s.shown && !s.broken) write_text(leave_alternate_screen);
+    if (s.shown && !s.broken) leave_picture_screen();
     s.shown = false;
     pthread_mutex_unlock(&s.lock);
+    give_input_back();
     if (s.program_stdout) {
         FILE* through_view = stdout;
         stdout = s.program_stdout;

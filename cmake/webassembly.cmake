@@ -7,7 +7,10 @@
 #                          [LIBRARIES TARGET...])
 #                       FILE.wasm made of the sources and the sources of the libraries (static
 #                       libraries of this tree whose code is freestanding), exporting the given
-#                       extern "C" functions and its memory; TARGET builds it with `all`.
+#                       extern "C" functions (and those that the sources mark with the
+#                       export_name attribute) and its memory, without the names of its
+#                       functions, which a module that a page carries has no use for; TARGET
+#                       builds it with `all`.
 find_program(WEBASSEMBLY_CLANG NAMES clang++ clang++-14)
 find_program(WEBASSEMBLY_LINKER NAMES wasm-ld wasm-ld-14)
 if(WEBASSEMBLY_CLANG AND WEBASSEMBLY_LINKER)
@@ -58,7 +61,7 @@ function(add_webassembly_module target)
     list(APPEND export_flags --export=${name})
   endforeach()
   add_custom_command(OUTPUT ${arg_OUTPUT}
-    COMMAND ${WEBASSEMBLY_LINKER} --no-entry ${export_flags} ${objects} -o ${arg_OUTPUT}
+    COMMAND ${WEBASSEMBLY_LINKER} --no-entry --strip-all ${export_flags} ${objects} -o ${arg_OUTPUT}
     DEPENDS ${objects}
     COMMENT "Linking ${target} for WebAssembly"
     VERBATIM)

@@ -13,9 +13,6 @@
 
 #include "convert/images.hpp"
 
-constexpr int largest_image_side = 32768;
-constexpr int64_t most_image_pixels = int64_t(1) << 25;
-
 enum class file_kind { png, netpbm, other };
 
 // What a file holds, judged by its first bytes. The file is left at its start.

@@ -176,10 +176,14 @@ void scale_levels(const uint8_t* levels, int width, int height, float* target, i
     }
 }
 
-void picture_from_image(const uint8_t* levels, int width, int height, pixel_aspect shape, dithering kind,
-                        int threshold_percent, picture_work& work, uint8_t* picture) {
+placement fit_levels(const uint8_t* levels, int width, int height, pixel_aspect shape, picture_work& work) {
     const placement p = fit_in_picture(width, height, shape);
     scale_levels(levels, width, height, work.levels, p.width, p.height);
+    return p;
+}
+
+void fitted_picture(const placement& p, dithering kind, int threshold_percent, picture_work& work,
+                    uint8_t* picture) {
     two_colours(work.levels, p.width, p.height, kind, threshold_percent, work.diffusion, work.bits);
     for (int row = 0; row < picture_rows; ++row)
         for (int column = 0; column < picture_columns; ++column) {
@@ -188,4 +192,9 @@ void picture_from_image(const uint8_t* levels, int width, int height, pixel_aspe
             picture[row * picture_columns + column] =
                 inside ? work.bits[(row - p.top) * p.width + column - p.left] : 0;
         }
+}
+
+void picture_from_image(const uint8_t* levels, int width, int height, pixel_aspect shape, dithering kind,
+                        int threshold_percent, picture_work& work, uint8_t* picture) {
+    fitted_picture(fit_levels(levels, width, height, shape, work), kind, threshold_percent, work, picture);
 }

@@ -21,6 +21,11 @@
 
 constexpr int picture_pixels = picture_columns * picture_rows;
 
+// The largest image that rleconv and the browser page take: no side longer, and no more pixels
+// in all, so that what an image costs is bounded before its pixels are read.
+constexpr int largest_image_side = 32768;
+constexpr int64_t most_image_pixels = int64_t(1) << 25;
+
 // ---- Levels: how far each pixel is towards foreground, 0 (background) to 255 (foreground).
 
 enum class level_rule {
@@ -120,5 +125,16 @@ struct picture_work {
 
 // The picture (256 x 192 bytes, 1 foreground, row by row from the top) of an image of levels
 // whose pixels have the given shape: fitted and centred, in two colours, the rest background.
+// It is fit_levels, then fitted_picture, which a caller may call on its own for the same image in
+// other colours, as the browser page does when the dithering or the threshold changes.
 void picture_from_image(const uint8_t* levels, int width, int height, pixel_aspect shape, dithering kind,
                         int threshold_percent, picture_work& work, uint8_t* picture);
+
+// The first half: where the image goes in the picture, and its levels scaled to that size in
+// work.levels.
+placement fit_levels(const uint8_t* levels, int width, int height, pixel_aspect shape, picture_work& work);
+
+// The second half: the levels that fit_levels left in `work`, in two colours, centred where it
+// placed them. work.levels stays as it was, for the next call.
+void fitted_picture(const placement& where, dithering kind, int threshold_percent, picture_work& work,
+                    uint8_t* picture);

@@ -75,10 +75,11 @@ function takePicture() {
 
 // The size of a picture pixel in screen pixels: whole ones, so that every pixel is as large as
 // the next and the edges stay crisp; 5 wide to 6 high as near as whole pixels come (exactly at
-// 5 x 6 and its multiples), or square; as large as the width allows and the window shows whole.
-function pixelBlock() {
+// 5 x 6 and its multiples), or square; as large as the narrowest place for a picture allows,
+// and no higher than the window, which then shows it whole.
+function pixelBlock(canvases) {
   const ratio = window.devicePixelRatio || 1;
-  const width = Math.max(columns, picturesShown.clientWidth || document.body.clientWidth);
+  const width = Math.min(...canvases.map(canvas => canvas.parentElement.clientWidth));
   const most = Math.max(1, Math.floor(width * ratio / columns));
   const tallest = Math.max(1, Math.floor(window.innerHeight * ratio / rows));
   for (let across = most; ; --across) {
@@ -88,13 +89,18 @@ function pixelBlock() {
 }
 
 function layOut() {
-  const block = pixelBlock();
-  for (const canvas of document.querySelectorAll("canvas.picture")) {
+  const canvases = [...document.querySelectorAll("canvas.picture")];
+  const shape = element("shape");
+  if (canvases.length === 0) {
+    shape.textContent = "";
+    return;
+  }
+  const block = pixelBlock(canvases);
+  for (const canvas of canvases) {
     canvas.style.width = `${columns * block.across / block.ratio}px`;
     canvas.style.height = `${rows * block.down / block.ratio}px`;
   }
-  const shape = element("shape");
-  if (shape) shape.textContent = `(now ${block.across} × ${block.down} screen pixels a pixel)`;
+  shape.textContent = `(now ${block.across} × ${block.down} screen pixels a pixel)`;
 }
 
 function pictureCanvas(pixels, label) {
@@ -279,16 +285,16 @@ async function openFile(file) {
   const mine = ++job;
   say(`Reading ${file.name}…`);
   try {
-    const image = await openImage(file);
+    const loaded = await openImage(file);
     if (mine !== job) return;
-    if (image) {
-      await makeFrom(file, image, mine);
+    if (loaded) {
+      await makeFrom(file, loaded, mine);
       return;
     }
     const bytes = new Uint8Array(await file.arrayBuffer());
     if (mine !== job) return;
     showMessage(bytes, { name: file.name, where: file.name, saveAs: baseName(file.name) });
-    element("show-heading").scrollIntoView({ block: "nearest" });
+    element("show-heading").scrollIntoView({ block: "start" });
   } catch (error) {
     if (mine === job) say(`${file.name}: the browser could not read it (${error.message})`, true);
   } finally {
@@ -305,8 +311,96 @@ function showTyped() {
 
 // ---- Making
 
-async function makeFrom(file, image, mine) {
-  say(`${file.name}: making a picture stream of it is not ready yet.`, true);
+// The image being made into a picture: its pixels as the browser decoded them, its file's bytes
+// (a PNG's may say the shape of its pixels), its size and name.
+let image = null;
+
+// image_to_picture's ways to two colours, in the order of its dithering.
+const ditherings = ["threshold", "floyd-steinberg", "atkinson", "ordered"];
+
+// A size that rleconv refuses, in words; null for one that it reads.
+function refusedSize(width, height) {
+  const side = codec.largest_image_side(), most = Number(codec.most_image_pixels());
+  for (const [name, length] of [["width", width], ["height", height]])
+    if (length > side) return `the ${name} ${length} is more than the ${side} that this page reads`;
+  if (width * height > most) return `${width} x ${height} pixels is more than the ${most} that this page reads`;
+  if (width === 0 || height === 0) return "an image of no pixels";
+  return null;
+}
+
+async function makeFrom(file, loaded, mine) {
+  const width = loaded.naturalWidth, height = loaded.naturalHeight;
+  const refused = refusedSize(width, height);
+  if (refused) {
+    say(`${file.name}: ${refused}`, true);
+    return;
+  }
+  say(`Decoding ${file.name}…`);
+  let bitmap;
+  try {
+    bitmap = await createImageBitmap(file, { premultiplyAlpha: "none", colorSpaceConversion: "none" });
+  } catch (error) {
+    // A file whose header the browser read, but not its pixels: cut short or damaged.
+    if (mine === job) say(`${file.name}: an image that the browser cannot decode (${error.message})`, true);
+    return;
+  }
+  const canvas = document.createElement("canvas");
+  canvas.width = bitmap.width;
+  canvas.height = bitmap.height;
+  const context = canvas.getContext("2d", { willReadFrequently: true });
+  context.drawImage(bitmap, 0, 0);
+  bitmap.close();
+  const pixels = context.getImageData(0, 0, canvas.width, canvas.height).data;
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  if (mine !== job) return;
+  image = { pixels, bytes, width: canvas.width, height: canvas.height, name: file.name, saveAs: baseName(file.name) };
+  if (fitImage()) makePicture();
+  element("make-heading").scrollIntoView({ block: "start" });
+}
+
+// The image handed to the module and fitted into the picture, by the choices that come before
+// the two colours; false when the browser gives the module no memory for it.
+function fitImage() {
+  const pixelCount = image.width * image.height;
+  const room = codec.image_room(pixelCount, image.bytes.length);
+  if (room === 0) {
+    say(`${image.name}: too large for the memory that the browser gives this page`, true);
+    return false;
+  }
+  moduleBytes(room, pixelCount * 4).set(image.pixels);
+  moduleBytes(room + pixelCount * 4, image.bytes.length).set(image.bytes);
+  codec.take_image(room, image.width, image.height, image.bytes.length, element("invert").checked ? 1 : 0,
+                   element("screen-pixels").checked ? 1 : 0);
+  return true;
+}
+
+// The fitted image in the two colours chosen, shown with its stream.
+function makePicture() {
+  const kind = ditherings.indexOf(document.querySelector("input[name=dithering]:checked").value);
+  const field = element("threshold");
+  const percent = Math.min(100, Math.max(0, Math.round(Number(field.value) || 0)));
+  codec.make_picture(kind, percent);
+  const picture = takePicture();
+  const label = document.createElement("label");
+  label.htmlFor = "made-stream";
+  label.textContent = "Its stream, ready to copy:";
+  const text = document.createElement("textarea");
+  text.id = "made-stream";
+  text.readOnly = true;
+  text.rows = 4;
+  text.spellcheck = false;
+  text.value = characters(picture.stream);
+  madePicture.replaceChildren(pictureFigure(picture, `The picture made of ${image.name}`, image.saveAs, []),
+                              label, text);
+  layOut();
+  say(`${image.name}: a picture made of it, its stream ${picture.stream.length} bytes.`);
+}
+
+function remake(refit) {
+  if (!image) return;
+  if (refit && !fitImage()) return;
+  makePicture();
+  done();
 }
 
 // ---- Start
@@ -323,6 +417,14 @@ async function start() {
     if (file) openFile(file);
   });
   element("message").addEventListener("input", showTyped);
+  for (const choice of document.querySelectorAll("input[name=dithering]"))
+    choice.addEventListener("change", () => remake(false));
+  element("threshold").addEventListener("input", () => {
+    document.querySelector("input[name=dithering][value=threshold]").checked = true;
+    remake(false);
+  });
+  element("invert").addEventListener("change", () => remake(true));
+  element("screen-pixels").addEventListener("change", () => remake(true));
   squareSwitch.addEventListener("change", layOut);
   window.addEventListener("resize", layOut);
 
@@ -353,10 +455,6 @@ async function start() {
     openFile(file);
   });
 
-  const shape = document.createElement("span");
-  shape.id = "shape";
-  shape.className = "hint";
-  document.querySelector(".view").append(shape);
   layOut();
   say("Ready: paste a stream, or open or drop a file.");
   document.documentElement.dataset.ready = "yes";

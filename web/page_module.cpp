@@ -4,6 +4,8 @@
 //
 // Showing: message_room, then next_stream for each stream of the message, each leaving its
 // picture in picture_pixels and its stream text (as rlegrab writes it) in stream_text.
+// Making: image_room, then take_image, which fits the image into the picture as rleconv does,
+// then make_picture for each choice of two colours, which leaves the same.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -12,6 +14,7 @@
 #include "format/encoder.hpp"
 #include "format/message_streams.hpp"
 #include "format/picture_stream.hpp"
+#include "image_to_picture/image_to_picture.hpp"
 #include "web/page_memory.hpp"
 
 #define page_export(name) extern "C" __attribute__((export_name(name)))
@@ -112,9 +115,55 @@ page_export("stream_cut_short") int stream_cut_short() {
 }
 page_export("stream_after") uint32_t stream_after() { return uint32_t(found.after); }
 
-page_export("picture_pixels") const uint8_t* picture_pixels() { return &picture_in_colour[0][0][0]; }
+page_export("picture_pixels") const uint8_t* coloured_picture() { return &picture_in_colour[0][0][0]; }
 page_export("stream_text") const char* stream_text() { return stream; }
 page_export("stream_text_length") uint32_t stream_text_length() { return uint32_t(stream_length); }
+
+// ---- Making
+
+namespace {
+
+picture_work work;
+placement fitted;  // where take_image put the image in the picture
+
+}  // namespace
+
+// Room for an image of `pixels` pixels in 8-bit red, green, blue and alpha (not premultiplied),
+// then for the bytes of its file; null when the browser grants no more memory.
+page_export("image_room") uint8_t* image_room(uint32_t pixels, uint32_t file_size) {
+    memory.begin_job();
+    if (pixels > (SIZE_MAX - file_size) / 4) return nullptr;
+    return memory.room(size_t(pixels) * 4 + file_size);
+}
+
+// The image in its room, width x height pixels and the file's bytes after them, fitted into the
+// picture as rleconv fits it: its levels by lightness (dark ones foreground when `invert`), its
+// pixels' shape as the file declares it or as it is seen (the screen's when
+// `as_screen_pixels`), scaled and centred. Its room is free again afterwards.
+page_export("take_image") void take_image(uint8_t* room, uint32_t width, uint32_t height, uint32_t file_size,
+                                          int invert, int as_screen_pixels) {
+    const size_t pixels = size_t(width) * height;
+    const uint8_t* file = room + pixels * 4;
+    uint8_t* const levels = room;
+    levels_of_rgba(room, pixels, level_rule::lightness, invert != 0, levels);
+    pixel_aspect declared;
+    const bool said = png_pixel_aspect(file, file_size, &declared);
+    const pixel_aspect shape =
+        image_pixel_aspect(levels, int(width), int(height), as_screen_pixels != 0, said ? &declared : nullptr);
+    fitted = fit_levels(levels, int(width), int(height), shape, work);
+}
+
+// The largest image taken, as rleconv takes it.
+page_export("largest_image_side") int image_side_limit() { return largest_image_side; }
+page_export("most_image_pixels") int64_t image_pixel_limit() { return most_image_pixels; }
+
+// The image that take_image fitted, in two colours: `kind` is image_to_picture's dithering
+// (0 the threshold at `percent`, 1 Floyd-Steinberg, 2 Atkinson, 3 ordered).
+page_export("make_picture") void make_picture(int kind, int percent) {
+    clear_picture();
+    fitted_picture(fitted, dithering(kind), percent, work, &picture[0][0]);
+    picture_done();
+}
 
 // ---- What the page says of a damaged stream, in rleconv's words.
 
@@ -135,33 +184,22 @@ page_export("words_start_after") const char* words_start_after() {
 
 namespace {
 
-// PNG's check of a chunk: the CRC-32 of its type and data.
-constexpr uint32_t chunk_check(const uint8_t* bytes, size_t length) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < length; ++i) {
-        crc ^= bytes[i];
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    }
-    return ~crc;
+// The pHYs chunk that says the screen's 4:3 shape over mode 5's 320 x 200, as rleconv's PNG
+// says it: a pixel 5 wide to 6 high is 6 pixels a unit across to 5 down, the unit unknown.
+uint8_t shape_chunk_bytes[4 + 4 + 9 + 4] = {0, 0, 0, 9, 'p', 'H', 'Y', 's'};
+
+void put_big_endian(uint8_t* at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) at[i] = uint8_t(value >> (24 - 8 * i));
 }
-
-struct shape_chunk_bytes {
-    uint8_t bytes[21];
-};
-
-// The pHYs chunk that says the screen's 4:3 shape over mode 5's 320 x 200: 6 pixels a unit
-// across to 5 down, the unit unknown, so that a viewer shows a pixel 5 wide to 6 high.
-constexpr shape_chunk_bytes shape_of_cga_pixels() {
-    shape_chunk_bytes chunk{{0, 0, 0, 9, 'p', 'H', 'Y', 's', 0, 0, 0, 6, 0, 0, 0, 5, 0}};
-    const uint32_t check = chunk_check(chunk.bytes + 4, 13);
-    for (int i = 0; i < 4; ++i) chunk.bytes[17 + i] = uint8_t(check >> (24 - 8 * i));
-    return chunk;
-}
-
-constexpr shape_chunk_bytes cga_shape_chunk = shape_of_cga_pixels();
 
 }  // namespace
 
 // The chunk, to follow the header of the PNG that the page makes of a canvas.
-page_export("shape_chunk") const uint8_t* shape_chunk() { return cga_shape_chunk.bytes; }
-page_export("shape_chunk_length") uint32_t shape_chunk_length() { return sizeof cga_shape_chunk.bytes; }
+page_export("shape_chunk") const uint8_t* shape_chunk() {
+    put_big_endian(shape_chunk_bytes + 8, screen_pixel.height);
+    put_big_endian(shape_chunk_bytes + 12, screen_pixel.width);
+    shape_chunk_bytes[16] = 0;
+    put_big_endian(shape_chunk_bytes + 17, png_chunk_crc(shape_chunk_bytes + 4, 4 + 9));
+    return shape_chunk_bytes;
+}
+page_export("shape_chunk_length") uint32_t shape_chunk_length() { return sizeof shape_chunk_bytes; }

@@ -142,22 +142,18 @@ class Page:
         text = self.script("return document.getElementById('made-stream').value")
         return text.encode("latin-1")
 
-    def choose(self, dithering, threshold=None, invert=None):
-        """Chooses the way to two colours (and the threshold, and whether dark is foreground) as
-        a person does it, and waits until the picture is made anew."""
-        def action():
-            self.script(
-                "const [kind, threshold, invert] = arguments;"
-                "const radio = document.querySelector(`input[name=dithering][value='${kind}']`);"
-                "if (threshold !== null) {"
-                "  const field = document.getElementById('threshold');"
-                "  field.value = threshold;"
-                "  field.dispatchEvent(new Event('input'));"
-                "}"
-                "if (invert !== null && document.getElementById('invert').checked !== invert)"
-                "  document.getElementById('invert').click();"
-                "radio.click();", dithering, threshold, invert)
-        self.after_job(action)
+    def choose(self, dithering, threshold=50, invert=False, screen_pixels=False):
+        """Chooses the way to two colours, the threshold, whether dark is foreground and whether
+        the image's pixels are the screen's, as a person sets them, and waits until the picture
+        is made anew."""
+        self.after_job(lambda: self.script(
+            "const [kind, threshold, invert, screenPixels] = arguments;"
+            "for (const [id, on] of [['invert', invert], ['screen-pixels', screenPixels]])"
+            "  if (document.getElementById(id).checked !== on) document.getElementById(id).click();"
+            "document.getElementById('threshold').value = threshold;"
+            "const radio = document.querySelector(`input[name=dithering][value='${kind}']`);"
+            "radio.checked = true;"
+            "radio.dispatchEvent(new Event('change'));", dithering, threshold, invert, screen_pixels))
 
     def set_square(self, square):
         self.script("const box = document.getElementById('square');"

@@ -198,11 +198,22 @@ struct netpbm_reader {
         return true;
     }
 
-    // A sample of a plain raster: a decimal number, from white space to white space.
-    bool plain_sample(int* value) {
+    // The next character of a plain raster that is neither white space nor in a comment: in the
+    // plain formats a comment may stand wherever white space may, as in the header.
+    int next_plain_character() {
         int c;
-        do c = getc(file);
-        while (is_space(c));
+        for (;;) {
+            c = getc(file);
+            if (c == '#')
+                skip_comment(file);
+            else if (!is_space(c))
+                return c;
+        }
+    }
+
+    // A sample of a plain raster: a decimal number, from white space (or a comment) to white space.
+    bool plain_sample(int* value) {
+        int c = next_plain_character();
         if (c == EOF) return truncated();
         long number = 0;
         for (; is_digit(c); c = getc(file)) {
@@ -212,10 +223,11 @@ struct netpbm_reader {
                 return false;
             }
         }
-        if (c != EOF && !is_space(c)) {
+        if (c != EOF && !is_space(c) && c != '#') {
             problem = "the raster holds something that is not a whole number";
             return false;
         }
+        if (c == '#') ungetc(c, file);
         *value = int(number);
         return true;
     }
@@ -251,9 +263,7 @@ struct netpbm_reader {
                     level[column] = (packed[size_t(column) / 8] >> (7 - column % 8)) & 1;
             } else {
                 for (int column = 0; column < width; ++column) {
-                    int c;
-                    do c = getc(file);
-                    while (is_space(c));
+                    int c = next_plain_character();
                     if (c == EOF) return truncated();
                     if (c != '0' && c != '1') {
                         problem = "the raster holds something other than 0 and 1";
@@ -292,7 +302,7 @@ struct netpbm_reader {
         image.height = height;
         image.level.assign(size_t(width) * size_t(height), 0);
         if (!(format == 1 || format == 4 ? bits(invert, image) : greys(invert, image))) return false;
-        for (int c; (c = getc(file)) != EOF;)
+        for (int c; (c = format <= 3 ? next_plain_character() : getc(file)) != EOF;)
             if (!is_space(c)) {
                 problem = "more data follows the " + std::to_string(width) + " x " + std::to_string(height) +
                           " image that its header declares";

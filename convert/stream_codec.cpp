@@ -1,5 +1,7 @@
 #include "convert/stream_codec.hpp"
 
+#include <string.h>
+
 #include "format/encoder.hpp"
 #include "format/picture_stream.hpp"
 
@@ -29,10 +31,52 @@ struct bitmap_raster {
 
 }  // namespace
 
-body_end decode_to_bitmap(const std::vector<uint8_t>& bytes, bitmap& screen) {
+stream_start_found find_stream_in(FILE* file, std::vector<uint8_t>& from_start) {
+    from_start.clear();
+    long skipped = 0;
+    uint8_t block[65536];
+    size_t got = 0;
+    const uint8_t* first = nullptr;
+    while (!first && (got = fread(block, 1, sizeof block, file)) > 0) {
+        first = static_cast<const uint8_t*>(memchr(block, stream_start, got));
+        if (!first) skipped += long(got);
+    }
+    if (!first) return {stream_start_kind::none, -1};
+    skipped += first - block;
+    from_start.assign(first, static_cast<const uint8_t*>(block + got));
+    while (from_start.size() < size_t(longest_stream)) {
+        size_t room = size_t(longest_stream) - from_start.size();
+        got = fread(block, 1, room < sizeof block ? room : sizeof block, file);
+        if (got == 0) break;
+        from_start.insert(from_start.end(), block, block + got);
+    }
+    const long judged = from_start.size() < size_t(longest_stream) ? long(from_start.size()) : longest_stream;
+    stream_start_found found = find_stream_start(from_start.data(), judged);
+    if (found.offset >= 0) found.offset += skipped;
+    return found;
+}
+
+namespace {
+
+// The bytes kept, then the file.
+struct kept_then_file_source {
+    const uint8_t* at;
+    const uint8_t* end;
+    FILE* rest;
+
+    int16_t next() {
+        if (at != end) return int16_t(*at++);
+        int c = getc(rest);
+        return c == EOF ? int16_t(-1) : int16_t(c);
+    }
+};
+
+}  // namespace
+
+body_end decode_to_bitmap(const std::vector<uint8_t>& from_start, FILE* rest, bitmap& screen) {
     screen = {shown_screen_columns, shown_screen_rows,
               std::vector<uint8_t>(size_t(shown_screen_columns) * shown_screen_rows)};
-    byte_span_source source{bytes.data(), bytes.data() + bytes.size()};
+    kept_then_file_source source{from_start.data(), from_start.data() + from_start.size(), rest};
     bitmap_plot plot{screen};
     return decode_stream(source, plot);
 }

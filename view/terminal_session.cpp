@@ -1,6 +1,7 @@
 #include "view/terminal_session.hpp"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "bios/host/cga_model.hpp"
+#include "signals/ending_signals.hpp"
 #include "view/screen_frame.hpp"
 #include "view/terminal_query.hpp"
 #include "view/terminal_renderer.hpp"
@@ -45,9 +47,11 @@ constexpr long watch_interval_ns = 40'000'000;
 constexpr long longest_wait_ns = 250'000'000;
 constexpr int text_line_room = 256;
 
-// The signals that the view thread takes while the frame is shown, where they have their default
-// action. SIGWINCH is also how the program's thread wakes the view thread to end it.
-constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// While the frame is shown, the view thread takes the signals that end or stop the program
+// (signals/ending_signals.hpp) where they have their default action, and SIGWINCH, which is also
+// how the program's thread wakes the view thread to end it. SIGTTIN alone cannot be blocked in
+// the program's thread: a read of the terminal in the background would fail instead of
+// stopping the program. There a handler hands it to the view thread (on_background_read).
 
 // One session: from a graphics mode set to the next text mode set, the terminal is the view's.
 struct terminal_session {
@@ -62,6 +66,9 @@ struct terminal_session {
     size_t pictures_cleared_size = 0;
     sigset_t taken_signals{};
     sigset_t program_mask{};
+    bool background_read_taken = false;  // SIGTTIN's handler is on_background_read
+    struct sigaction before_background_read {};
+    int stop_over[2] = {-1, -1};  // a pipe: the view thread tells on_background_read that the stop is over
     FILE* program_stdout = nullptr;
     pthread_t watcher{};
     std::atomic<bool> stopping{false};
@@ -271,21 +278,39 @@ ssize_t text_written(void*, const char* bytes, size_t size) {
     return written ? ssize_t(size) : -1;
 }
 
-// The terminal back for the shell while the program is stopped; the frame again when it goes on.
-void stop_for_job_control() {
+void on_background_read(int signal_number);
+
+// The read goes on once the program does, in the foreground or to stop it again.
+void take_background_read() { set_signal_handler(SIGTTIN, on_background_read, SA_RESTART); }
+
+// The terminal back for the shell while the program is stopped by the signal, the shell telling
+// the user why (Ctrl-Z, or a read or write of the terminal in the background); the frame again
+// when it goes on. From the view thread.
+void stop_for_job_control(int signal_number) {
     terminal_session& s = session;
     pthread_mutex_lock(&s.lock);
     if (s.shown) leave_picture_screen();
     give_input_back_at_once();
+    take_default_action(signal_number);
     sigset_t stop;
     sigemptyset(&stop);
-    sigaddset(&stop, SIGTSTP);
-    pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
-    raise(SIGTSTP);
+    sigaddset(&stop, signal_number);
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    if (signal_number == SIGTTIN) take_background_read();
     take_input_again();
     if (s.shown && write_text(enter_alternate_screen)) draw(true);
     pthread_mutex_unlock(&s.lock);
+}
+
+// SIGTTIN in the program's thread, which read the terminal while in the background: the view
+// thread gives the terminal back and stops the program; the read waits until that is over.
+void on_background_read(int signal_number) {
+    int saved_errno = errno;
+    pthread_kill(session.watcher, signal_number);
+    char over;
+    while (read(session.stop_over[0], &over, 1) < 0 && errno == EINTR) {
+    }
+    errno = saved_errno;
 }
 
 // The terminal back, then the end that the signal brings. A drawing of the program's thread is
@@ -298,11 +323,7 @@ void stop_for_job_control() {
     if (!locked) end_cut_picture();
     if (session.shown || !locked) leave_picture_screen();
     give_input_back();
-    sigset_t ending;
-    sigemptyset(&ending);
-    sigaddset(&ending, signal_number);
-    pthread_sigmask(SIG_UNBLOCK, &ending, nullptr);
-    raise(signal_number);
+    take_default_action(signal_number);
     _exit(128 + signal_number);
 }
 
@@ -328,8 +349,12 @@ void* watch(void*) {
             pthread_mutex_lock(&s.lock);
             if (s.shown) fit_new_size();
             pthread_mutex_unlock(&s.lock);
-        } else if (signal_number == SIGTSTP) {
-            stop_for_job_control();
+        } else if (signal_number == SIGTSTP || signal_number == SIGTTOU) {
+            stop_for_job_control(signal_number);
+        } else if (signal_number == SIGTTIN) {
+            stop_for_job_control(signal_number);
+            ssize_t told = write(s.stop_over[1], "", 1);
+            (void)told;
         } else if (signal_number > 0) {
             end_by(signal_number);
         } else if (errno == EAGAIN) {
@@ -338,12 +363,6 @@ void* watch(void*) {
             pthread_mutex_unlock(&s.lock);
         }
     }
-}
-
-bool has_default_action(int signal_number) {
-    struct sigaction action;
-    return sigaction(signal_number, nullptr, &action) == 0 && !(action.sa_flags & SA_SIGINFO) &&
-           action.sa_handler == SIG_DFL;
 }
 
 void end_session();
@@ -358,8 +377,12 @@ bool begin_session() {
     sigemptyset(&s.taken_signals);
     for (int signal_number : ending_signals)
         if (has_default_action(signal_number)) sigaddset(&s.taken_signals, signal_number);
-    if (has_default_action(SIGTSTP)) sigaddset(&s.taken_signals, SIGTSTP);
-    if (has_default_action(SIGWINCH)) sigaddset(&s.taken_signals, SIGWINCH);
+    for (int signal_number : {SIGTSTP, SIGTTOU, SIGWINCH})
+        if (has_default_action(signal_number)) sigaddset(&s.taken_signals, signal_number);
+    s.background_read_taken = has_default_action(SIGTTIN) &&
+                              (s.stop_over[0] >= 0 || pipe2(s.stop_over, O_CLOEXEC) == 0);
+    // The view thread waits for it; the program's thread leaves it to on_background_read.
+    if (s.background_read_taken) sigaddset(&s.taken_signals, SIGTTIN);
     pthread_sigmask(SIG_BLOCK, &s.taken_signals, &s.program_mask);
     // The terminal is asked while those signals wait: its modes are not the user's meanwhile.
     if (!s.renderer_made) {
@@ -386,6 +409,15 @@ bool begin_session() {
         pthread_sigmask(SIG_SETMASK, &s.program_mask, nullptr);
         return false;
     }
+    // The program's thread reads the terminal: SIGTTIN stops it there through on_background_read.
+    if (s.background_read_taken) {
+        sigaction(SIGTTIN, nullptr, &s.before_background_read);
+        take_background_read();
+        sigset_t background_read;
+        sigemptyset(&background_read);
+        sigaddset(&background_read, SIGTTIN);
+        pthread_sigmask(SIG_UNBLOCK, &background_read, nullptr);
+    }
 
     cookie_io_functions_t io = {nullptr, text_written, nullptr, nullptr};
     FILE* through_view = fopencookie(nullptr, "w", io);
@@ -410,6 +442,7 @@ void end_session() {
     if (!s.active) return;
     // Text written in graphics mode belongs to the alternate screen.
     fflush(stdout);
+    if (s.background_read_taken) sigaction(SIGTTIN, &s.before_background_read, nullptr);
     s.stopping = true;
     pthread_kill(s.watcher, SIGWINCH);
     pthread_join(s.watcher, nullptr);

@@ -13,6 +13,7 @@
 
 #include "capture/host/print_screen_key.hpp"
 #include "capture/host/request_signal.hpp"
+#include "signals/ending_signals.hpp"
 
 extern char** environ;
 
@@ -61,21 +62,12 @@ struct relay_signals {
     struct sigaction child, window, pipe;
 };
 
-void set_handler(int signal_number, void (*handler)(int), int flags, struct sigaction* previous) {
-    struct sigaction action;
-    memset(&action, 0, sizeof action);
-    action.sa_handler = handler;
-    action.sa_flags = flags;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal_number, &action, previous);
-}
-
 void take_relay_signals(relay_signals* previous) {
-    set_handler(SIGCHLD, note, SA_RESTART | SA_NOCLDSTOP, &previous->child);
-    set_handler(SIGWINCH, note_window, SA_RESTART, &previous->window);
+    set_signal_handler(SIGCHLD, note, SA_RESTART | SA_NOCLDSTOP, &previous->child);
+    set_signal_handler(SIGWINCH, note_window, SA_RESTART, &previous->window);
     // The user's terminal stays writable as long as the relay runs; a closed standard output
     // loses the shell's output, as it would have without the relay, and ends nothing.
-    set_handler(SIGPIPE, SIG_IGN, 0, &previous->pipe);
+    set_signal_handler(SIGPIPE, SIG_IGN, 0, &previous->pipe);
 }
 
 void give_back_relay_signals(const relay_signals* previous) {

@@ -291,4 +291,23 @@ TEST(BadInput, WhatAnImageClaimsCostsNoMemoryAndTooLittleMemoryIsOneLine) {
             EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"in.png"}) << c.what << ": no file made";
         }
     }
+    // However little memory there is, the end is the conversion or one line: rleconv's, or,
+    // where the program cannot even be loaded, the system's. Throwing the failure would need
+    // memory too, and ended the program without a word.
+    temp_dir dir;
+    write_file(dir / "in.rle", read_file(std::string(SOURCE_TREE) + "/examples/testcard.rle"));
+    for (long kilobytes = 3072; kilobytes <= 8192; kilobytes += 128) {
+        fs::remove(dir / "out.png");
+        outcome o = rleconv_within(kilobytes, {dir / "in.rle", dir / "out.png"});
+        const std::string what = "the test card to PNG in " + std::to_string(kilobytes) + " KB: " + o.err;
+        EXPECT_TRUE(o.status == 0 || o.status == 1 || o.status == 127) << what;
+        const std::set<std::string> made = {"in.rle", "out.png"}, none = {"in.rle"};
+        EXPECT_EQ(names_in(dir.path()), o.status == 0 ? made : none) << what;
+        if (o.status == 1) {
+            EXPECT_EQ(o.err.rfind("rleconv: ", 0), 0u) << what;
+        }
+        if (o.status != 0) {
+            EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << what;
+        }
+    }
 }

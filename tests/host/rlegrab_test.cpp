@@ -39,15 +39,16 @@ struct outcome {
 
 // Runs rlegrab in dir with the arguments, COMSPEC (none when empty) and standard input, outside
 // any rlegrab's nested shell (the tests may run inside one), and with a screen file in
-// CGA_SCREEN unless the variables given name CGA_SCREEN themselves ("" for none). The variables
-// are words for env: "-u NAME" first, then NAME=VALUE. Before is shell commands run ahead, such
-// as a ulimit.
+// CGA_SCREEN unless the variables given name CGA_SCREEN themselves ("" for none). HOME names a
+// folder that is not there, so that a picture that finds no place is not put in the user's home
+// (tests/host/hard_use_test.cpp tries that). The variables are words for env: "-u NAME" first,
+// then NAME=VALUE. Before is shell commands run ahead, such as a ulimit.
 outcome run_rlegrab(const temp_dir& dir, const std::vector<std::string>& arguments,
                     const std::string& comspec, const std::string& input = "",
                     const std::string& variables = "", const std::string& before = "") {
     write_file(dir / "input", input);
     std::string command = "cd " + quoted(dir.path()) + " && " + before +
-                          " env -u COMSPEC -u comspec -u RLEGRAB_PID " + variables;
+                          " env -u COMSPEC -u comspec -u RLEGRAB_PID " + variables + " HOME=" + quoted(dir / "home");
     if (variables.find("CGA_SCREEN=") == std::string::npos)
         command += " CGA_SCREEN=" + quoted(dir / "screen");
     command += " RECORD=" + quoted(dir / "record");

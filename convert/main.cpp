@@ -25,6 +25,7 @@
 #include "files/replace_file.hpp"
 #include "format/decoder.hpp"
 #include "format/picture_stream.hpp"
+#include "format/stream_words.hpp"
 
 namespace {
 
@@ -157,7 +158,7 @@ int read_stream_input(const options& o, FILE* in, stream_input& stream) {
                         " image, which rleconv does not read; it reads PNG, PBM, PGM and PPM images and "
                         "picture streams");
     if (stream.found.kind == stream_start_kind::none)
-        return fail(name + ": not a picture stream or an image that rleconv reads");
+        return fail(name + ": " + no_stream_words + "rleconv reads");
     return 0;
 }
 
@@ -166,21 +167,14 @@ int stream_to_output(const options& o, FILE* in, const stream_input& stream) {
     const out_kind out = o.out_format;
     const stream_start_found found = stream.found;
     if (found.kind == stream_start_kind::other)
-        fprintf(stderr,
-                "rleconv: warning: %s: the picture begins at the first byte 0x1B, at offset %ld, which "
-                "\"GH\" does not "
-                "follow; it is read from there, as rleshow reads it\n",
-                name.c_str(), found.offset);
+        fprintf(stderr, "rleconv: warning: %s: %s%ld%s\n", name.c_str(), other_start_words, found.offset,
+                other_start_words_after);
     bitmap screen;
     // The decoder reads nothing after its stop byte, so it met the end of input only if the
     // stream was cut short.
     const body_end end = decode_to_bitmap(stream.from_start, in, screen);
     if (ferror(in)) return fail(name + ": read error: " + strerror(errno));
-    if (end == body_end::end_of_input)
-        fprintf(
-            stderr,
-            "rleconv: warning: %s ends before its closing sequence; the rest of the picture is background\n",
-            name.c_str());
+    if (end == body_end::end_of_input) fprintf(stderr, "rleconv: warning: %s %s\n", name.c_str(), cut_short_words);
 
     if (out == out_kind::stream) return write_stream(o, screen, top_left_sampling);
     // The picture at the top left of the screen, or the whole frame.

@@ -16,15 +16,11 @@
 constexpr int shown_screen_columns = 320;
 constexpr int shown_screen_rows = 200;
 
-// The most bytes that a stream which a writer wrote takes from its first byte stream_start:
-// the opening sequence, the longest body and the closing sequence.
-constexpr long longest_stream = 3 + longest_body_length + 4;
-
 // The picture stream in a file, read from where the file stands as rleshow reads it, and no
 // further than it needs: the bytes before the first byte stream_start are skipped as they come,
-// and from that byte on the bytes read are kept in `from_start`, at least longest_stream of them
+// and from that byte on the bytes read are kept in `from_start`, at least longest_stream_length of them
 // where the file holds them (at most 64 KiB); find_stream_start judges by its first
-// longest_stream whether they begin a stream (an offset that it gives counts from the file's
+// longest_stream_length whether they begin a stream (an offset that it gives counts from the file's
 // first byte read). Where a stream goes on beyond them, the decoding reads on in the file. A
 // read error stays with the file.
 stream_start_found find_stream_in(FILE* file, std::vector<uint8_t>& from_start);
@@ -32,9 +28,6 @@ stream_start_found find_stream_in(FILE* file, std::vector<uint8_t>& from_start);
 // The screen that the stream draws, as rleshow draws it on a blank one, from the bytes that
 // find_stream_in kept and then the rest of the file; and why decoding ended.
 body_end decode_to_bitmap(const std::vector<uint8_t>& from_start, FILE* rest, bitmap& screen);
-
-// Sampling settings that read the picture one to one from the top left of the screen.
-inline constexpr sampling_settings top_left_sampling = {1, 0, 0, one_pixel};
 
 // The body of the picture in the window of the screen that the settings choose, sampled and
 // encoded as the capture routine does it, however many run characters it needs: at most

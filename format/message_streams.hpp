@@ -1,9 +1,10 @@
 // Picture streams in a message: streams among other words, as in a mail or a chat message that
 // they were pasted into, or a file that holds several. The first stream begins where a reader of
-// one stream begins, at the first byte stream_start (find_stream_start), so that a message of
-// one stream reads as rleshow and rleconv read it. Each later one begins at the next opening
-// sequence after the stop byte of the one before: that passes over its closing sequence, whose
-// ESC "GN" opens nothing, and over the words between.
+// one stream begins, at the first byte stream_start, where find_stream_start takes that byte for
+// a stream's start, so that a message of one stream reads as rleshow and rleconv read it; where
+// it does not (a stray ESC among the words, far from any stream), at the first opening sequence.
+// Each later one begins at the next opening sequence after the stop byte of the one before: that
+// passes over its closing sequence, whose ESC "GN" opens nothing, and over the words between.
 #pragma once
 
 #include <stdint.h>
@@ -28,15 +29,13 @@ struct message_stream {
 // false when there is none.
 template <typename Plot>
 bool decode_next_stream(const uint8_t* bytes, long size, long from, Plot& plot, message_stream& found) {
-    long start;
+    long start = -1;
     if (from == 0) {
         const stream_start_found first = find_stream_start(bytes, size);
-        if (first.kind == stream_start_kind::none) return false;
-        start = first.offset;
-    } else {
-        start = find_opening_sequence(bytes, size, from);
-        if (start < 0) return false;
+        if (first.kind != stream_start_kind::none) start = first.offset;
     }
+    if (start < 0) start = find_opening_sequence(bytes, size, from);
+    if (start < 0) return false;
     byte_span_source source{bytes + start, bytes + size};
     found.start = start;
     found.opened = find_opening_sequence(bytes, size, start) == start;

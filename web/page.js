@@ -236,7 +236,7 @@ function showMessage(bytes, source) {
     from = codec.stream_after();
   }
   if (found.length === 0) {
-    say(`${source.name}: ${moduleWords(codec.words_no_stream())}`, true);
+    say(`${source.name}: ${moduleWords(codec.words_no_stream())}this page reads`, true);
     return;
   }
   const one = found.length === 1;

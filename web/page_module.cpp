@@ -14,6 +14,7 @@
 #include "format/encoder.hpp"
 #include "format/message_streams.hpp"
 #include "format/picture_stream.hpp"
+#include "format/stream_words.hpp"
 #include "image_to_picture/image_to_picture.hpp"
 #include "web/page_memory.hpp"
 
@@ -33,30 +34,10 @@ uint8_t picture_in_colour[picture_rows][picture_columns][4];
 
 // The stream of the picture: the opening sequence, the body, the closing sequence.
 constexpr size_t opening_length = sizeof opening_sequence - 1, closing_length = sizeof closing_sequence - 1;
-char stream[opening_length + longest_body_length + closing_length + 1];
+char stream[longest_stream_length + 1];
 size_t stream_length = 0;
 
 message_stream found;
-
-struct picture_plot {
-    void run(int16_t row, int16_t column, int16_t end) {
-        for (; column != end; ++column) picture[row][column] = 1;
-    }
-};
-
-// The picture as the raster that the capture's sampler reads, the picture's size.
-struct picture_raster {
-    pixel_row row_at(int16_t row) const {
-        return {row, uint16_t(row) < uint16_t(picture_rows) ? uint16_t(picture_columns) : uint16_t(0)};
-    }
-    int16_t read_on_raster(int16_t row, int16_t column) const { return picture[row][column]; }
-    int16_t read(pixel_row on, int16_t column) const {
-        return uint16_t(column) < on.columns ? read_on_raster(on.row, column) : 0;
-    }
-};
-
-// The whole raster, one screen pixel to one picture pixel, from its top left.
-constexpr sampling_settings whole_picture = {1, 0, 0, one_pixel};
 
 void copy(char* to, const char* from, size_t length) {
     for (size_t i = 0; i < length; ++i) to[i] = from[i];
@@ -66,8 +47,8 @@ void copy(char* to, const char* from, size_t length) {
 void picture_done() {
     char* const body = stream + opening_length;
     // The text has room for the longest body, so it is never cut.
-    const encoded_text encoded =
-        encode_window(picture_raster{}, whole_picture, body, body + longest_body_length + 1);
+    const byte_raster raster{&picture[0][0], picture_columns, picture_rows};
+    const encoded_text encoded = encode_window(raster, top_left_sampling, body, body + longest_body_length + 1);
     copy(stream, opening_sequence, opening_length);
     copy(encoded.end, closing_sequence, closing_length);
     stream_length = size_t(encoded.end + closing_length - stream);
@@ -100,7 +81,7 @@ page_export("message_room") uint8_t* message_room(uint32_t size) {
 // there is no more.
 page_export("next_stream") int next_stream(const uint8_t* message, uint32_t size, uint32_t from) {
     clear_picture();
-    picture_plot plot;
+    byte_plot plot{&picture[0][0], picture_columns};
     if (!decode_next_stream(message, long(size), long(from), plot, found)) return 0;
     picture_done();
     return 1;
@@ -167,18 +148,11 @@ page_export("make_picture") void make_picture(int kind, int percent) {
 
 // ---- What the page says of a damaged stream, in rleconv's words.
 
-page_export("words_cut_short") const char* words_cut_short() {
-    return "ends before its closing sequence; the rest of the picture is background";
-}
-page_export("words_no_stream") const char* words_no_stream() {
-    return "not a picture stream or an image that this page reads";
-}
-page_export("words_start_before") const char* words_start_before() {
-    return "the picture begins at the first byte 0x1B, at offset ";
-}
-page_export("words_start_after") const char* words_start_after() {
-    return ", which \"GH\" does not follow; it is read from there, as rleshow reads it";
-}
+page_export("words_cut_short") const char* words_cut_short() { return cut_short_words; }
+page_export("words_start_before") const char* words_start_before() { return other_start_words; }
+page_export("words_start_after") const char* words_start_after() { return other_start_words_after; }
+// The reader's name follows them.
+page_export("words_no_stream") const char* words_no_stream() { return no_stream_words; }
 
 // ---- The pixel's shape in a PNG file
 

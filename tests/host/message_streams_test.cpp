@@ -65,6 +65,9 @@ TEST(MessageStreams, AreFoundAmongWordsAndEachDecodedAsAReaderDecodesIt) {
          // "m" and "h" are a pair of runs: 77 background pixels, 72 foreground ones.
          {{0, false, body_end::stop_byte, 72}, {7, true, body_end::stop_byte, 2}}},
         {"an ESC without \"GH\" after a stream", two + "\x1B[1mhi\n", {{0, true, body_end::stop_byte, 2}}},
+        {"a first ESC too far ahead of a stream to be taken for its start",
+         "\x1B[1m" + std::string(longest_stream_length, '.') + two,
+         {{4 + longest_stream_length, true, body_end::stop_byte, 2}}},
         {"a stream whose \"GH\" was lost", "\x1BXY" + runs({5, 2}) + closing,
          {{0, false, body_end::stop_byte, 2}}},
         {"words alone", "Nothing here.\n", {}},

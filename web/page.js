@@ -309,6 +309,25 @@ function showTyped() {
   done();
 }
 
+// The longest text put into the text field. A browser's text field takes some tens of megabytes
+// before its tab runs out of memory, and a message of many streams is far shorter than this;
+// longer text is read as a file is, and the field left empty.
+const longestTyped = 8 << 20;
+
+// Text pasted or dropped: into the field and shown, or, when it is longer than the field
+// takes, shown as it is.
+function takeText(text, source) {
+  if (text.length <= longestTyped) {
+    element("message").value = text;
+    showTyped();
+    return;
+  }
+  ++job;
+  element("message").value = "";
+  showMessage(new TextEncoder().encode(text), source);
+  done();
+}
+
 // ---- Making
 
 // The image being made into a picture: its pixels as the browser decoded them, its file's bytes
@@ -442,17 +461,22 @@ async function start() {
       return;
     }
     const text = event.dataTransfer.getData("text/plain");
-    if (text) {
-      element("message").value = text;
-      showTyped();
-    }
+    if (text) takeText(text, { name: "The dropped text", where: "the dropped text", saveAs: "picture" });
   });
-  // An image on the clipboard is made into a stream wherever it is pasted.
+  // An image on the clipboard is made into a stream wherever it is pasted; text too long for
+  // the field is shown without it.
   document.addEventListener("paste", event => {
     const file = [...event.clipboardData.files].find(f => f.type.startsWith("image/"));
-    if (!file) return;
-    event.preventDefault();
-    openFile(file);
+    if (file) {
+      event.preventDefault();
+      openFile(file);
+      return;
+    }
+    const text = event.clipboardData.getData("text/plain");
+    if (text.length > longestTyped) {
+      event.preventDefault();
+      takeText(text, { name: "The pasted text", where: "the pasted text", saveAs: "picture" });
+    }
   });
 
   layOut();

@@ -9,7 +9,8 @@ chromium-driver through python3-selenium (run with /usr/bin/python3, whose modul
 
 Each wait is for a sign on the page (the count of jobs done), within a limit that only a hang
 reaches. The machine's network is closed, and Chromium is kept from trying it: no background
-networking, no component updates, no sync.
+networking, no component updates, no sync. As root Chromium runs without its sandbox, which
+needs an unprivileged user; its shared memory goes to /tmp, as a container's /dev/shm is small.
 """
 
 import base64
@@ -64,7 +65,8 @@ class Page:
         options.binary_location = CHROMIUM
         for argument in ("--headless=new", "--disable-background-networking",
                          "--disable-component-update", "--disable-sync", "--no-first-run",
-                         "--disable-gpu", f"--window-size={self.size[0]},{self.size[1]}"):
+                         "--disable-gpu", "--disable-dev-shm-usage",
+                         f"--window-size={self.size[0]},{self.size[1]}"):
             options.add_argument(argument)
         if os.geteuid() == 0:
             options.add_argument("--no-sandbox")

@@ -110,6 +110,20 @@ class Making(unittest.TestCase):
                 self.assertEqual(self.page.status(),
                                  said.removeprefix("rleconv: ").replace("that rleconv reads", "that this page reads"))
                 path.unlink()
+        # 100 MB of text pasted, or dragged in: more than a text field takes, so the page reads
+        # it as it reads a file.
+        for kind, event, where in [("paste", "ClipboardEvent('paste', { clipboardData: data, bubbles: true })",
+                                    "document.getElementById('message')"),
+                                   ("drop", "DragEvent('drop', { dataTransfer: data, bubbles: true })",
+                                    "document.body")]:
+            with self.subTest(f"a 100 MB {kind}"):
+                self.page.after_job(lambda: self.page.script(
+                    "const data = new DataTransfer();"
+                    "data.setData('text/plain', 'No picture in these words. '.repeat(4 << 20));"
+                    f"{where}.dispatchEvent(new {event});"))
+                name = "pasted" if kind == "paste" else "dropped"
+                self.assertEqual(self.page.status(),
+                                 f"The {name} text: not a picture stream or an image that this page reads")
         with self.subTest("an image cut short"):
             self.page.open_file(self.image("cut.png", images.png(images.photograph(64, 48))[:300]))
             self.assertEqual(self.page.status(), "cut.png: an image that the browser cannot decode "

@@ -16,10 +16,11 @@
 // would fail too.
 bool choose_output_file(const char* name);
 
-// The stream that the picture is written to, or null when the file cannot be written now. On
-// DOS, when the named place cannot take it after the shell (its folder or drive is gone), the
-// stream is for the same last part of the name in the folder where the program started, or else
-// in the root of that drive: output_file_moved_to says so.
+// The stream that the picture is written to, or null when the file cannot be written now. When
+// the named place cannot take it after the shell (its folder or drive is gone), the stream is
+// for the same last part of the name in the folder where the program started, or else in the
+// root of that drive on DOS and in the user's home folder on the host, where no file is
+// replaced: output_file_moved_to says so.
 FILE* begin_output_file();
 
 // The name as choose_output_file was given it.
@@ -37,7 +38,7 @@ bool output_file_exists();
 bool finish_output_file(FILE* stream);
 
 // The whole name that the picture went to instead of the named file, or null when it went
-// where it was named (on the host always).
+// where it was named.
 const char* output_file_moved_to();
 
 // rlegrab -n writes a numbered file for each capture (capture/file_numbers.hpp) in place of the

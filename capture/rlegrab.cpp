@@ -7,8 +7,9 @@
 //
 // --help, -? or /? as the only argument prints the usage line (command_line.hpp), status 0.
 //
-// Exit status 0 when the file was written, or when no capture was taken and the file is there
-// already, which then keeps its picture ("No capture was taken; FILE was left as it was."); 1
+// Exit status 0 when the file was written, or when no capture was taken: a file that is there
+// already then keeps its picture ("No capture was taken; FILE was left as it was."), a missing
+// one gets the empty picture ("No capture was taken; an empty picture was written to FILE."); 1
 // when it could not be written, and then it says why in one line: "Bad file name!" (checked
 // before the shell too, so that no capture is taken for a file that cannot be written; followed
 // by the usage line when no name was given), "Error writing file!", or, when no nested shell
@@ -172,8 +173,10 @@ int main(int argc, char** argv) {
     }
     if (numbered) return write_numbered_files(first_number) ? 0 : 1;
     // The empty picture would take the place of a picture: an existing file keeps its own. A
-    // missing one gets the empty picture, so that the file is there as asked.
-    if (rlegrab_capture.result.outcome == nothing_captured && output_file_exists()) {
+    // missing one gets the empty picture, so that the file is there as asked; and the words say
+    // that it is empty, never that a picture was written.
+    bool nothing = rlegrab_capture.result.outcome == nothing_captured;
+    if (nothing && output_file_exists()) {
         say("No capture was taken; ");
         say(output_file_name());
         say(" was left as it was.\n");
@@ -181,8 +184,10 @@ int main(int argc, char** argv) {
     }
 
     say_if_cut(rlegrab_capture.result);
-    say("Writing file now....");
-    fflush(stdout);
+    if (!nothing) {
+        say("Writing file now....");
+        fflush(stdout);
+    }
     FILE* file = begin_output_file();
     if (!file) {
         say("Bad file name!\n");
@@ -198,6 +203,12 @@ int main(int argc, char** argv) {
         say(moved);
         say(" instead.\n");
         return 1;
+    }
+    if (nothing) {
+        say("No capture was taken; an empty picture was written to ");
+        say(output_file_name());
+        say(".\n");
+        return 0;
     }
     say("end rle generation\n");
     return 0;

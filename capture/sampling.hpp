@@ -34,6 +34,25 @@ struct sampling_settings {
 // rows from 5 on.
 inline constexpr sampling_settings default_sampling = {1, 32, 5, one_pixel};
 
+// The window one to one from the top left of the screen: for a screen that is the picture, as
+// an image in memory is.
+inline constexpr sampling_settings top_left_sampling = {1, 0, 0, one_pixel};
+
+// Pixels in memory as a raster: one byte each, 0 for background, row by row from the top, as
+// rleconv and the browser page hold a picture or a screen. Off it, background.
+struct byte_raster {
+    const uint8_t* pixels;
+    uint16_t columns, rows;
+
+    pixel_row row_at(int16_t row) const { return {row, uint16_t(row) < rows ? columns : uint16_t(0)}; }
+    int16_t read_on_raster(int16_t row, int16_t column) const {
+        return pixels[long(row) * columns + column] != 0 ? 1 : 0;
+    }
+    int16_t read(pixel_row on, int16_t column) const {
+        return uint16_t(column) < on.columns ? read_on_raster(on.row, column) : 0;
+    }
+};
+
 // One row of the window on the screen, as encode_picture samples it. Whether a picture pixel
 // is a pair of screen pixels is part of the type: the loops that read the usual window, one
 // screen pixel for each picture pixel, then hold nothing of pairs.

@@ -8,6 +8,7 @@ endif()
 option(RLE_SANITIZE "Build the host code with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(RLE_BENCHMARKS "Build the Google Benchmark programs" ON)
 option(RLE_FUZZ "Build the fuzzing targets too (configure with clang; fuzz/run does)" OFF)
+option(RLE_PROGRAMS_ONLY "Build the programs, their manual pages and the examples alone: no tests, benchmarks or DOS disk, none of whose packages are needed then" OFF)
 
 add_compile_options(-Wall -Wextra)
 if(RLE_SANITIZE)

@@ -2,10 +2,11 @@
 #   cmake --install build --prefix P    P/bin: rleshow, rlegrab, rleconv
 #                                       P/share/man/man1, man5: their manual pages, the format's
 #                                       P/share/picture_stream: the DOS disk, its zip, the
-#                                       FreeDOS package, examples/
+#                                       FreeDOS package, the browser page rlepage.html, examples/
 #                                       P/share/doc/picture-stream: the copyright and the changelog
 #   cpack -G DEB (in build/)            the same files under /usr, as a .deb
-# The manual pages (man/) and the DOS disk (dos_disk/) install themselves. The version, the date
+# The manual pages (man/), the DOS disk (dos_disk/) and the browser page (web/) install
+# themselves. The version, the date
 # and the maintainer are the changelog's (cmake/release.cmake).
 install(TARGETS rleshow rlegrab rleconv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/${PROJECT_NAME}/examples
@@ -50,7 +51,9 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "model of the CGA adapter."
   ""
   "The DOS programs RLEGRAB.COM and RLESHOW.COM come with it as a floppy disk"
-  "image, a zip and a FreeDOS package.")
+  "image, a zip and a FreeDOS package, and so does rlepage.html, one page that"
+  "any browser opens from the file, offline, to show picture streams and make"
+  "them of images.")
 set(CPACK_PACKAGE_CONTACT ${RELEASE_MAINTAINER})
 set(CPACK_STRIP_FILES ON)
 # Debian's package names allow no underscore.

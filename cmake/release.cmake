@@ -1,6 +1,7 @@
 # The release that this tree is: its version, its date and who maintains it, read from the top
 # entry of the Debian package's changelog (cmake/debian/changelog), so that they are written down
-# once. The Debian package, the FreeDOS package's LSM and the licence's notices take them from here.
+# once. The Debian package, the FreeDOS package's LSM, the manual pages' dates (man/) and the
+# licence's notices take them from here.
 #   RELEASE_VERSION      0.1.0
 #   RELEASE_DATE         2026-12-25
 #   RELEASE_MAINTAINER   Name <address>

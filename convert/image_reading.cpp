@@ -13,12 +13,6 @@ namespace {
 
 constexpr uint8_t png_signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-// Light in 0 to 255 from 8-bit sRGB samples, by the weights that libpng uses for its own grey
-// conversion (sum 32768).
-uint8_t lightness(unsigned red, unsigned green, unsigned blue) {
-    return uint8_t((6968 * red + 23434 * green + 2366 * blue + 16384) >> 15);
-}
-
 bool too_large(int64_t width, int64_t height, std::string& problem) {
     for (auto [side, length] : {std::pair{"width", width}, std::pair{"height", height}})
         if (length > largest_image_side) {
@@ -44,18 +38,6 @@ bool read_failed(FILE* file, std::string& problem) {
 // chunk is skipped unread, so this bounds only what a file may claim: a 43-byte file whose text
 // chunk claims 2 GB is refused at that chunk's header rather than given the memory.
 constexpr png_alloc_size_t longest_png_chunk = 8u << 20;
-
-// Levels from the rows of 8-bit red, green, blue and alpha that libpng delivers.
-void levels_of_row(const uint8_t* pixels, int width, level_rule rule, bool invert, uint8_t* levels) {
-    for (int column = 0; column < width; ++column) {
-        const uint8_t* p = &pixels[4 * column];
-        unsigned level =
-            rule == level_rule::not_black ? (p[0] | p[1] | p[2] ? 255 : 0) : lightness(p[0], p[1], p[2]);
-        if (invert) level = 255 - level;
-        // Transparent is background whichever colour counts as foreground.
-        levels[column] = uint8_t((level * p[3] + 127) / 255);
-    }
-}
 
 bool read_png(FILE* file, level_rule rule, bool invert, foreground_levels& image, std::string& problem) {
     png_failure failure{};
@@ -84,11 +66,18 @@ bool read_png(FILE* file, level_rule rule, bool invert, foreground_levels& image
         return false;
     }
     png_set_chunk_malloc_max(png, longest_png_chunk);
-    // Text, colour profiles, the pixel's shape and the rest change nothing that rleconv reads.
+    // Text, colour profiles and the rest change nothing that rleconv reads; the pixel's shape
+    // does.
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    static const png_byte pixel_shape_chunk[] = "pHYs";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, pixel_shape_chunk, 1);
     png_init_io(png, file);
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    png_uint_32 across = 0, down = 0;
+    int unit = 0;
+    image.shape_declared = png_get_pHYs(png, info, &across, &down, &unit) != 0 &&
+                           pixel_aspect_of_density(across, down, &image.shape);
     if (too_large(width, height, problem)) {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
@@ -113,12 +102,12 @@ bool read_png(FILE* file, level_rule rule, bool invert, foreground_levels& image
         for (png_uint_32 row = 0; row < height; ++row) rows[row] = &pixels[row * row_bytes];
         png_read_image(png, rows.data());
         for (png_uint_32 row = 0; row < height; ++row)
-            levels_of_row(rows[row], int(width), rule, invert, &image.level[size_t(row) * width]);
+            levels_of_rgba(rows[row], width, rule, invert, &image.level[size_t(row) * width]);
     } else {
         pixels.resize(row_bytes);
         for (png_uint_32 row = 0; row < height; ++row) {
             png_read_row(png, pixels.data(), nullptr);
-            levels_of_row(pixels.data(), int(width), rule, invert, &image.level[size_t(row) * width]);
+            levels_of_rgba(pixels.data(), width, rule, invert, &image.level[size_t(row) * width]);
         }
     }
     png_read_end(png, nullptr);
@@ -209,11 +198,22 @@ struct netpbm_reader {
         return true;
     }
 
-    // A sample of a plain raster: a decimal number, from white space to white space.
-    bool plain_sample(int* value) {
+    // The next character of a plain raster that is neither white space nor in a comment: in the
+    // plain formats a comment may stand wherever white space may, as in the header.
+    int next_plain_character() {
         int c;
-        do c = getc(file);
-        while (is_space(c));
+        for (;;) {
+            c = getc(file);
+            if (c == '#')
+                skip_comment(file);
+            else if (!is_space(c))
+                return c;
+        }
+    }
+
+    // A sample of a plain raster: a decimal number, from white space (or a comment) to white space.
+    bool plain_sample(int* value) {
+        int c = next_plain_character();
         if (c == EOF) return truncated();
         long number = 0;
         for (; is_digit(c); c = getc(file)) {
@@ -223,10 +223,11 @@ struct netpbm_reader {
                 return false;
             }
         }
-        if (c != EOF && !is_space(c)) {
+        if (c != EOF && !is_space(c) && c != '#') {
             problem = "the raster holds something that is not a whole number";
             return false;
         }
+        if (c == '#') ungetc(c, file);
         *value = int(number);
         return true;
     }
@@ -262,9 +263,7 @@ struct netpbm_reader {
                     level[column] = (packed[size_t(column) / 8] >> (7 - column % 8)) & 1;
             } else {
                 for (int column = 0; column < width; ++column) {
-                    int c;
-                    do c = getc(file);
-                    while (is_space(c));
+                    int c = next_plain_character();
                     if (c == EOF) return truncated();
                     if (c != '0' && c != '1') {
                         problem = "the raster holds something other than 0 and 1";
@@ -303,7 +302,7 @@ struct netpbm_reader {
         image.height = height;
         image.level.assign(size_t(width) * size_t(height), 0);
         if (!(format == 1 || format == 4 ? bits(invert, image) : greys(invert, image))) return false;
-        for (int c; (c = getc(file)) != EOF;)
+        for (int c; (c = format <= 3 ? next_plain_character() : getc(file)) != EOF;)
             if (!is_space(c)) {
                 problem = "more data follows the " + std::to_string(width) + " x " + std::to_string(height) +
                           " image that its header declares";

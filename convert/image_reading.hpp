@@ -13,9 +13,6 @@
 
 #include "convert/images.hpp"
 
-constexpr int largest_image_side = 32768;
-constexpr int64_t most_image_pixels = int64_t(1) << 25;
-
 enum class file_kind { png, netpbm, other };
 
 // What a file holds, judged by its first bytes. The file is left at its start.
@@ -26,15 +23,9 @@ file_kind identify_file(FILE* file);
 // left there.
 const char* unread_image_format(FILE* file);
 
-// How the levels of a grey or colour image are found.
-enum class level_rule {
-    lightness,  // how light the pixel is
-    not_black,  // 255 for every pixel that is not black, 0 for black: a screen, whose colour 0 is black
-};
-
 // The levels of a PNG or Netpbm image. Polarity: in PBM a 1 (ink) is foreground, in every other
 // format light (or, by level_rule::not_black, any colour but black) is foreground; `invert`
-// swaps them. A PNG's transparent pixels are background either way. On failure, `problem` says
-// why in a few words.
+// swaps them. A PNG's transparent pixels are background either way, and the shape that it gives
+// its pixels is kept with the levels. On failure, `problem` says why in a few words.
 bool read_image(FILE* file, file_kind kind, level_rule rule, bool invert, foreground_levels& image,
                 std::string& problem);

@@ -21,9 +21,9 @@ void pack_row(const bitmap& bits, int row, int width, uint8_t* packed) {
     }
 }
 
-// The screen's 4:3 shape over mode 5's 320 x 200: 6 pixels a unit across to 5 down, so that a
-// viewer that honours it shows a pixel 5 wide to 6 high and the circles round.
-constexpr uint32_t pixels_per_unit_across = 6, pixels_per_unit_down = 5;
+// The screen's 4:3 shape over mode 5's 320 x 200: a pixel 5 wide to 6 high is 6 pixels a unit
+// across to 5 down, so that a viewer that honours it shows the circles round.
+constexpr uint32_t pixels_per_unit_across = screen_pixel.height, pixels_per_unit_down = screen_pixel.width;
 
 }  // namespace
 

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "image_to_picture/image_to_picture.hpp"
+
 // What rleconv says when the memory for an image is refused, in place of the reason it would
 // otherwise give.
 constexpr char out_of_memory[] = "not enough memory for this image";
@@ -16,13 +18,9 @@ struct foreground_levels {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> level;
-};
-
-// The same after scaling, where an averaged pixel falls between whole levels.
-struct level_grid {
-    int width = 0;
-    int height = 0;
-    std::vector<float> level;
+    // The pixel's shape, where the file says it (a PNG's pHYs chunk).
+    bool shape_declared = false;
+    pixel_aspect shape = square_pixel;
 };
 
 // A two-colour image, one byte a pixel: 1 foreground, 0 background, row by row from the top.

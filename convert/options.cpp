@@ -21,10 +21,15 @@ extern const char usage[] =
     "  --square         a PNG says nothing of the pixel's shape; without it, it says that its\n"
     "                   pixels are 5 wide to 6 high, as a 4:3 screen shows mode 5's\n"
     "\n"
-    "Image to picture stream: PNG of any kind, PBM, PGM or PPM (P1 to P6). An image of at\n"
-    "most 256 x 192 goes to the top left of the picture, the rest background; a larger one is\n"
-    "scaled down to fit, keeping its aspect ratio. Light pixels are foreground, and in PBM\n"
-    "the 1s; transparent pixels are background.\n"
+    "Image to picture stream: PNG of any kind, PBM, PGM or PPM (P1 to P6). The image is fitted\n"
+    "into the picture as it is seen, whose pixels are 5 wide to 6 high: enlarged or reduced\n"
+    "until it fills the picture's width or height, keeping its shape, and centred, the rest\n"
+    "background. Its pixels are square, or the shape that a PNG's pHYs chunk gives them; an\n"
+    "image of 256 x 192 is the picture, pixel for pixel, and a screenshot (the raster of a\n"
+    "graphics mode, or one enlarged in uniform blocks) shows at 4:3, as its screen did. A\n"
+    "whole scale copies pixels; a fractional one is smooth. Light pixels are foreground, and\n"
+    "in PBM the 1s; transparent pixels are background.\n"
+    "  --square         the image's pixels are the screen's, 5 wide to 6 high\n"
     "  --invert         dark pixels (in PBM the 0s) are foreground instead\n"
     "  --threshold P    a pixel is foreground from P percent of the way towards it (0 to 100,\n"
     "                   50 if not given)\n"
@@ -168,4 +173,32 @@ bool parse_command_line(int argc, char** argv, options& o, std::string& problem,
         return false;
     }
     return choose_output_format(o.to, o.out, o.out_format, problem);
+}
+
+bool options_fit_in(const options& o, bool in_is_stream, std::string& problem) {
+    const bool image_to_stream = !in_is_stream, out_is_image = o.out_format != out_kind::stream;
+    if (image_to_stream && out_is_image) {
+        problem = "IN and OUT are both images (OUT by its name or --to); one of them must be a picture stream";
+        return false;
+    }
+    // Each option with the conversions that it is for, and the words that say so.
+    const struct {
+        bool given, fits;
+        const char* words;
+    } uses[] = {
+        {o.invert || o.dither || o.threshold >= 0 || o.sampling(), image_to_stream,
+         "--invert, --threshold, --dither and the sampling options are for turning an image into a picture "
+         "stream"},
+        {o.frame, in_is_stream && out_is_image, "--frame is for turning a picture stream into an image"},
+        {o.square, image_to_stream || o.out_format == out_kind::png,
+         "--square is for reading an image or writing a PNG image; PBM, PGM, PPM and picture streams say "
+         "nothing of the pixel's shape"},
+        {o.dither && o.threshold >= 0, false, "--dither and --threshold exclude each other"},
+    };
+    for (const auto& use : uses)
+        if (use.given && !use.fits) {
+            problem = use.words;
+            return false;
+        }
+    return true;
 }

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "capture/command_line.hpp"
-#include "convert/fit_and_dither.hpp"
 #include "convert/output_naming.hpp"
+#include "image_to_picture/image_to_picture.hpp"
 
 // What --help prints.
 extern const char usage[];
@@ -17,7 +17,7 @@ struct options {
     bool invert = false;
     bool dither = false;
     dithering dither_kind = dithering::floyd_steinberg;  // by --dither=KIND
-    bool square = false;                                 // a PNG without the pixel's shape
+    bool square = false;  // a PNG written without the pixel's shape; an image read as screen pixels
     int threshold = -1;                                  // not given
     const column_option* scaling = nullptr;              // -h, -hw or -hb
     bool x_given = false, y_given = false;
@@ -29,6 +29,7 @@ struct options {
     out_kind out_format = out_kind::stream;
 
     bool sampling() const { return scaling || x_given || y_given; }
+    dithering two_colours() const { return dither ? dither_kind : dithering::none; }
     std::string in_name() const { return is_standard_stream(in) ? "standard input" : in; }
     std::string out_name() const { return is_standard_stream(out) ? "standard output" : out; }
 };
@@ -36,3 +37,7 @@ struct options {
 // Fills `o` from the command line; on a mistake returns false with the message in `problem`.
 // With --help, sets *help and reads no further.
 bool parse_command_line(int argc, char** argv, options& o, std::string& problem, bool* help);
+
+// Whether the options, and OUT's format, go with the conversion that IN's contents choose (a
+// picture stream or an image), and with each other; false with the message in `problem`.
+bool options_fit_in(const options& o, bool in_is_stream, std::string& problem);

@@ -4,9 +4,23 @@
 #include <vector>
 
 #include "bios/video.hpp"
-#include "convert/fit_and_dither.hpp"
 
 namespace {
+
+// When every across x down block of the image holds one level, keeps one pixel of each block.
+bool shrink_uniform_blocks(foreground_levels& image, int across, int down) {
+    if (!blocks_are_uniform(image.level.data(), image.width, image.height, across, down)) return false;
+    const size_t width = size_t(image.width);
+    const int columns = image.width / across, rows = image.height / down;
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < columns; ++column)
+            image.level[size_t(row) * size_t(columns) + size_t(column)] =
+                image.level[size_t(row) * size_t(down) * width + size_t(column) * size_t(across)];
+    image.width = columns;
+    image.height = rows;
+    image.level.resize(size_t(columns) * size_t(rows));
+    return true;
+}
 
 // The screens that a capture is taken of: the rasters of the graphics modes, each size once.
 std::vector<raster> screen_sizes() {

@@ -1,13 +1,15 @@
-"""Makes the DOS disk, its zip and the FreeDOS package from the DOS programs, the pictures and the
-texts, each under its name in capitals, which must be a DOS 8.3 name (a text without an extension
-gets .TXT). The texts are kept with Unix line ends and get DOS's CR LF here.
+"""Makes the DOS disk, its zip and the FreeDOS package from the DOS programs, the pictures, the
+texts and the browser page, each under its name in capitals, which must be a DOS 8.3 name (a text
+without an extension gets .TXT, the page .HTM). The texts are kept with Unix line ends and get
+DOS's CR LF here; the page is copied as it is.
 
-- the disk: a 360 KB FAT12 floppy image with the programs, the pictures, the texts, and the
-  guide (the first text) once more in pages of a screen each, PAGE1.TXT, PAGE2.TXT, ..., for
-  DOS shells that have no MORE to stop at each screen (DOSBox's);
+- the disk: a 360 KB FAT12 floppy image with the programs, the pictures, the texts, the page,
+  and the guide (the first text) once more in pages of a screen each, PAGE1.TXT, PAGE2.TXT, ...,
+  for DOS shells that have no MORE to stop at each screen (DOSBox's);
 - the zip: the same files;
 - the FreeDOS package: APPINFO/NAME.LSM, BIN/ with the programs, DOC/NAME/ with the texts, the
-  guide's pages and the pictures, SOURCE/NAME/ with the source archive, zipped with zip -9 -r -k.
+  guide's pages, the pictures and the page, SOURCE/NAME/ with the source archive, zipped with
+  zip -9 -r -k.
 
 Run by dos_disk/CMakeLists.txt. Each result is made beside the old one and renamed over it at the
 end, so that a failed run leaves nothing half-made under the real names."""
@@ -25,10 +27,12 @@ from pathlib import Path
 PAGE_LINES = 20
 
 
-def dos_name(path, text=False):
+def dos_name(path, text=False, page=False):
     name = path.name.upper()
     if text and "." not in name:
         name += ".TXT"
+    if page:
+        name = f"{path.stem.upper()}.HTM"
     found = re.fullmatch(r"([A-Z0-9_-]{1,8})(\.[A-Z0-9_-]{1,3})?", name)
     if not found:
         sys.exit(f"{path}: {name} is no DOS 8.3 file name; rename it")
@@ -138,15 +142,18 @@ def main():
         parser.add_argument(f"--{option}", nargs="+", type=Path, required=True)
     for option in ("lsm", "sources", "work", "image", "zip", "package"):
         parser.add_argument(f"--{option}", type=Path, required=True)
+    # The browser page, where it was built.
+    parser.add_argument("--page", type=Path)
     for option in ("mformat", "mcopy", "zip-program"):
         parser.add_argument(f"--{option}", required=True)
     args = parser.parse_args()
 
     binaries = {dos_name(path): path.read_bytes() for path in args.programs + args.pictures}
     texts = {dos_name(path, text=True): dos_text(path) for path in args.texts}
+    documents = {dos_name(args.page, page=True): args.page.read_bytes()} if args.page else {}
     guide_pages = pages(args.texts[0].read_text(encoding="ascii").replace("\r\n", "\n"))
-    disk = {**binaries, **texts, **guide_pages}
-    if len(disk) != len(binaries) + len(texts) + len(guide_pages) or \
+    disk = {**binaries, **texts, **documents, **guide_pages}
+    if len(disk) != len(binaries) + len(texts) + len(documents) + len(guide_pages) or \
             len(binaries) != len(args.programs) + len(args.pictures):
         sys.exit("two files of the DOS disk get the same DOS name")
 
@@ -165,8 +172,8 @@ def main():
             f"SOURCE/{package}/{dos_name(args.sources)}": args.sources.read_bytes()}
     tree.update((f"BIN/{dos_name(path)}", path.read_bytes()) for path in args.programs)
     tree.update((f"DOC/{package}/{name}", data)
-                for name, data in {**texts, **guide_pages, **{dos_name(path): path.read_bytes()
-                                                              for path in args.pictures}}.items())
+                for name, data in {**texts, **documents, **guide_pages,
+                                   **{dos_name(path): path.read_bytes() for path in args.pictures}}.items())
     package_tree = args.work / "package"
     write_tree(package_tree, tree)
     # -k: names as DOS keeps them, and only the attributes that DOS has.

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "signals/ending_signals.hpp"
+
 namespace {
 
 // The file that the temporary file becomes; empty while a device or FIFO is written in place.
@@ -16,6 +18,8 @@ std::string target;
 // The temporary file's name, also for the signal handler, which may use only what is
 // async-signal-safe: a fixed buffer and unlink.
 char temporary[PATH_MAX];
+// The name of a temporary file that finish_replacing kept beside a taken name.
+char kept[PATH_MAX];
 
 // As many links as the kernel itself follows before it gives up with ELOOP.
 constexpr int most_links = 40;
@@ -25,23 +29,16 @@ void remove_temporary() {
     temporary[0] = '\0';
 }
 
-extern "C" void on_fatal_signal(int signal_number) {
+extern "C" void on_ending_signal(int signal_number) {
     if (temporary[0]) unlink(temporary);
-    signal(signal_number, SIG_DFL);
-    raise(signal_number);
+    take_default_action(signal_number);
 }
 
-// Every signal that ends a program by default and may come in the middle of a write: sent by
-// the user or the system, a file size or CPU time limit reached, a pipe's reader gone. Where the
+// Every signal that ends a program by default may come in the middle of a write. Where the
 // program has a disposition of its own (a signal ignored, as under nohup), it is kept.
-void remove_temporary_on_fatal_signals() {
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXFSZ,
-                              SIGXCPU, SIGVTALRM, SIGPROF}) {
-        struct sigaction action;
-        if (sigaction(signal_number, nullptr, &action) == 0 && !(action.sa_flags & SA_SIGINFO) &&
-            action.sa_handler == SIG_DFL)
-            signal(signal_number, on_fatal_signal);
-    }
+void remove_temporary_on_ending_signals() {
+    for (int signal_number : ending_signals)
+        if (has_default_action(signal_number)) signal(signal_number, on_ending_signal);
 }
 
 // The temporary file's name for a file in a directory: the name with a dot before it and a
@@ -62,16 +59,23 @@ std::string directory_of(const std::string& path) {
 
 // The file that a write to `path` reaches: `path` itself, or the end of the chain of symbolic
 // links that starts there, which need not exist yet. `found` tells whether it exists, and if
-// so `info` describes it.
-bool follow_links(const char* path, std::string& file, bool* found, struct stat* info, std::string& problem) {
+// so `info` describes it. A link of the system's own, as /dev/stdout and /dev/fd/N lead through
+// /proc to a descriptor, may lead to what no name reaches: a pipe ("pipe:[N]"), a socket, a
+// file that has been removed. Then the chain ends at `path` itself, which the system follows,
+// and `unnamed` is true.
+bool follow_links(const char* path, std::string& file, bool* found, bool* unnamed, struct stat* info,
+                  std::string& problem) {
     file = path;
+    *unnamed = false;
     for (int links = 0;; ++links) {
         if (lstat(file.c_str(), info) != 0) {
             if (errno != ENOENT) {
                 problem = strerror(errno);
                 return false;
             }
-            *found = false;
+            *unnamed = links > 0 && stat(path, info) == 0;
+            *found = *unnamed;
+            if (*unnamed) file = path;
             return true;
         }
         if (!S_ISLNK(info->st_mode)) {
@@ -113,7 +117,7 @@ FILE* open_temporary(const std::string& file, const struct stat* old, std::strin
         problem = "the name is too long";
         return nullptr;
     }
-    remove_temporary_on_fatal_signals();
+    remove_temporary_on_ending_signals();
     memcpy(temporary, name.c_str(), name.size() + 1);
     int fd = mkstemp(temporary);
     if (fd < 0) {
@@ -146,8 +150,8 @@ FILE* open_temporary(const std::string& file, const struct stat* old, std::strin
 // Puts the temporary file in the target's place, or only where nothing is, where the file system
 // can tell: a rename that never replaces, or else a second link, which fails as well on a name
 // that is taken.
-bool put_in_place(bool may_replace) {
-    if (may_replace) return rename(temporary, target.c_str()) == 0;
+bool put_in_place(taken_name rule) {
+    if (rule == taken_name::replace) return rename(temporary, target.c_str()) == 0;
     if (renameat2(AT_FDCWD, temporary, AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
     if (link(temporary, target.c_str()) != 0) return false;
@@ -161,19 +165,30 @@ FILE* begin_replacing(const char* path, std::string& problem) {
     target.clear();
     temporary[0] = '\0';
     std::string file;
-    bool found = false;
+    bool found = false, unnamed = false;
     struct stat info;
-    if (!follow_links(path, file, &found, &info, problem)) return nullptr;
+    if (!follow_links(path, file, &found, &unnamed, &info, problem)) return nullptr;
     if (!found) return open_temporary(file, nullptr, problem);
     if (S_ISDIR(info.st_mode)) {
         problem = strerror(EISDIR);
+        return nullptr;
+    }
+    if (S_ISREG(info.st_mode) && unnamed) {
+        // No name to put the new file under: it would be lost with the old one.
+        problem = "it leads to a file that has been removed";
+        return nullptr;
+    }
+    // A rename would replace a file that the user may not write, as the directory allows it.
+    if (S_ISREG(info.st_mode) && faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0) {
+        problem = strerror(errno);
         return nullptr;
     }
     if (S_ISREG(info.st_mode)) return open_temporary(file, &info, problem);
     return open_in_place(file, problem);
 }
 
-bool finish_replacing(FILE* file, std::string& problem, bool may_replace) {
+bool finish_replacing(FILE* file, std::string& problem, taken_name rule) {
+    kept[0] = '\0';
     const bool in_place = !temporary[0];
     bool written = fflush(file) == 0 && !ferror(file) && (in_place || fsync(fileno(file)) == 0);
     int error = errno;
@@ -181,7 +196,12 @@ bool finish_replacing(FILE* file, std::string& problem, bool may_replace) {
         written = false;
         error = errno;
     }
-    if (written && (in_place || put_in_place(may_replace))) {
+    if (written && (in_place || put_in_place(rule))) {
+        temporary[0] = '\0';
+        return true;
+    }
+    if (written && errno == EEXIST && rule == taken_name::keep_beside) {
+        memcpy(kept, temporary, sizeof kept);
         temporary[0] = '\0';
         return true;
     }
@@ -191,7 +211,11 @@ bool finish_replacing(FILE* file, std::string& problem, bool may_replace) {
     return false;
 }
 
+const char* kept_beside() { return kept[0] ? kept : nullptr; }
+
 void abandon_replacing(FILE* file) {
     fclose(file);
     remove_temporary();
 }
+
+void remove_unfinished_replacement() { remove_temporary(); }

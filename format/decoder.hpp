@@ -107,11 +107,24 @@ struct byte_span_source {
     int16_t next() { return at == end ? int16_t(-1) : int16_t(*at++); }
 };
 
+// Bytes in memory as a plot: one a pixel, `columns` of them a row, row by row from the top; a
+// foreground pixel is set to 1, and nothing else is written.
+struct byte_plot {
+    uint8_t* pixels;
+    int columns;
+
+    void run(int16_t row, int16_t column, int16_t end) {
+        uint8_t* line = pixels + long(row) * columns;
+        for (; column != end; ++column) line[column] = 1;
+    }
+};
+
 // Where a stream begins, as the decoder finds it: at the first byte stream_start. The bytes are
-// taken for a picture stream when that byte opens one ("GH" follows it), or when they hold an
-// opening sequence elsewhere or a closing sequence after that byte: a stream with other bytes in
-// place of "GH", or with stray bytes ahead of it. Anything else, most binary files among them,
-// holds no picture.
+// taken for a picture stream when that byte opens one ("GH" follows it), or when the
+// longest_stream_length bytes from it hold an opening sequence elsewhere or a closing sequence
+// after it: a stream with other bytes in place of "GH", or with stray bytes ahead of it. Anything
+// else, most binary files among them, holds no picture; so no more than those bytes need be read
+// to tell.
 enum class stream_start_kind { none, opening, other };
 
 struct stream_start_found {
@@ -132,6 +145,7 @@ inline stream_start_found find_stream_start(const uint8_t* bytes, long size) {
     for (long at = 0; at < size && first < 0; ++at)
         if (bytes[at] == stream_start) first = at;
     if (first < 0) return {stream_start_kind::none, -1};
+    if (size - first > longest_stream_length) size = first + longest_stream_length;
     if (holds(first, opening, 3)) return {stream_start_kind::opening, first};
     for (long at = first; at < size; ++at)
         if (holds(at, opening, 3) || (at > first && holds(at - 1, closing, 4)))

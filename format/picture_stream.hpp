@@ -45,5 +45,10 @@ inline constexpr char closing_sequence[] =
     "\n\x1B"
     "GN";
 
+// The most bytes that a stream which a writer wrote takes, from its first byte to the end of its
+// closing sequence: the opening sequence, the longest body and the closing sequence.
+constexpr long longest_stream_length =
+    long(sizeof opening_sequence - 1) + longest_body_length + long(sizeof closing_sequence - 1);
+
 // The byte whose whole value starts the stream; 0x9B (the same with bit 7 set) does not.
 constexpr uint8_t stream_start = 0x1B;

@@ -1,7 +1,9 @@
 // Any bytes, as a file, through rleconv's image readers (PNG and the Netpbm formats P1 to P6) and
-// on through the scaling, threshold and dithering that every image read goes through. A read
-// either fails with a reason or gives an image of its stated size within the readers' bounds;
-// bad memory accesses and undefined behaviour show through the sanitizers.
+// on through the fitting into the picture, threshold and dithering that every image read goes
+// through, as rleconv and the browser page make a picture. A read either fails with a reason or
+// gives an image of its stated size within the readers' bounds, and the pHYs that libpng found
+// is the one that the picture's own reader finds in the bytes; bad memory accesses and
+// undefined behaviour show through the sanitizers.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -9,9 +11,9 @@
 
 #include <string>
 
-#include "convert/fit_and_dither.hpp"
 #include "convert/image_reading.hpp"
 #include "format/picture_stream.hpp"
+#include "image_to_picture/image_to_picture.hpp"
 
 namespace {
 
@@ -29,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const file_kind kind = identify_file(file);
     foreground_levels image;
     std::string problem;
-    // The last byte picks the polarity and the rule for levels, so every way is read.
+    // The last byte picks the polarity, the rule for levels and whether the pixels are taken as
+    // the screen's, so that every way is read.
     const bool invert = data[size - 1] & 1;
     const level_rule rule = data[size - 1] & 2 ? level_rule::not_black : level_rule::lightness;
     const bool read = kind != file_kind::other && read_image(file, kind, rule, invert, image, problem);
@@ -45,19 +48,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (image.level.size() != size_t(image.width) * size_t(image.height))
         broken("the levels do not fill the image");
 
-    const int height = image.height;
-    if (shrink_uniform_blocks(image, 1, 2) &&
-        (image.height * 2 != height || image.level.size() != size_t(image.width) * size_t(image.height)))
-        broken("halving the doubled rows gave another size");
+    // libpng skips a pHYs chunk whose CRC is wrong with only a warning, and ignores one after
+    // the image data, as the page's reader does.
+    pixel_aspect declared{};
+    const bool said = kind == file_kind::png && png_pixel_aspect(data, size, &declared);
+    if (said != image.shape_declared ||
+        (said && (declared.width != image.shape.width || declared.height != image.shape.height)))
+        broken("libpng and png_pixel_aspect found different pixel shapes");
 
-    level_grid grid = fit_within(image, picture_columns, picture_rows);
-    if (grid.width < 1 || grid.height < 1 || grid.width > picture_columns || grid.height > picture_rows ||
-        grid.level.size() != size_t(grid.width) * size_t(grid.height))
+    const pixel_aspect shape = image_pixel_aspect(image.level.data(), image.width, image.height, data[size - 1] & 4,
+                                                  said ? &declared : nullptr);
+    const placement p = fit_in_picture(image.width, image.height, shape);
+    if (p.width < 1 || p.height < 1 || p.left < 0 || p.top < 0 || p.left + p.width > picture_columns ||
+        p.top + p.height > picture_rows)
         broken("the fitted image is not within the picture");
-    bitmap thresholded = apply_threshold(grid, 50);
-    if (thresholded.set.size() != grid.level.size()) broken("a bitmap does not cover the fitted image");
-    for (dithering kind : {dithering::floyd_steinberg, dithering::atkinson, dithering::ordered})
-        if (apply_dithering(grid, kind).set.size() != grid.level.size())
-            broken("a bitmap does not cover the fitted image");
+    static picture_work work;
+    static uint8_t picture[picture_pixels];
+    for (dithering kind : {dithering::none, dithering::floyd_steinberg, dithering::atkinson, dithering::ordered}) {
+        picture_from_image(image.level.data(), image.width, image.height, shape, kind, 50, work, picture);
+        for (int row = 0; row < picture_rows; ++row)
+            for (int column = 0; column < picture_columns; ++column)
+                if (picture[row * picture_columns + column] > 1 ||
+                    (picture[row * picture_columns + column] &&
+                     (row < p.top || row >= p.top + p.height || column < p.left || column >= p.left + p.width)))
+                    broken("a pixel of the picture is set outside the fitted image");
+    }
     return 0;
 }

@@ -147,6 +147,11 @@ void write_images(const std::string& dir) {
     write_png_seed(dir + "/interlaced-palette2.png", pattern_png(11, 9, PNG_COLOR_TYPE_PALETTE, 2, true));
     // Wider than the picture, so that it is scaled down.
     write_png_seed(dir + "/wide-grey1.png", pattern_png(300, 12, PNG_COLOR_TYPE_GRAY, 1));
+    // Pixels twice as high as wide, by a pHYs chunk.
+    png_fixture tall_pixels = pattern_png(9, 5, PNG_COLOR_TYPE_GRAY, 8);
+    tall_pixels.pixels_per_unit_across = 2;
+    tall_pixels.pixels_per_unit_down = 1;
+    write_png_seed(dir + "/tall-pixels-grey8.png", tall_pixels);
 
     write_seed(dir + "/plain.pbm", pattern_netpbm(1, 9, 5, 1, "# a comment\n"));
     write_seed(dir + "/plain.pgm", pattern_netpbm(2, 9, 5, 255));

@@ -20,18 +20,10 @@ uint8_t pixels[frame_most_width * frame_most_height * 4];
 constexpr long most_cells = 1L << 21;
 constexpr long most_pixels = 1L << 25;
 
-// The value of a variable in the environment; nullptr when it is not there.
-const char* value_of(char** environment, const char* name) {
-    size_t length = strlen(name);
-    for (char** entry = environment; entry && *entry; ++entry)
-        if (strncmp(*entry, name, length) == 0 && (*entry)[length] == '=') return *entry + length + 1;
-    return nullptr;
-}
-
 bool environment_says_utf8(char** environment) {
     // The locale's character set comes from the first of these that is set and not empty.
     for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* value = value_of(environment, name);
+        const char* value = environment_value(environment, name);
         if (!value || !*value) continue;
         return strcasestr(value, "utf-8") != nullptr || strcasestr(value, "utf8") != nullptr;
     }
@@ -40,12 +32,12 @@ bool environment_says_utf8(char** environment) {
 
 cell_shapes shapes_of(char** environment, bool unicode) {
     if (!unicode) return cell_shapes::blocks;
-    const char* term = value_of(environment, "TERM");
+    const char* term = environment_value(environment, "TERM");
     if (!term) return cell_shapes::quadrants;
     if (strncmp(term, "linux", 5) == 0) return cell_shapes::halves;
     if (strcmp(term, "xterm-kitty") == 0) return cell_shapes::sextants;
     // VTE's own TERM: a terminal started from a VTE terminal inherits VTE_VERSION, not this.
-    const char* vte = value_of(environment, "VTE_VERSION");
+    const char* vte = environment_value(environment, "VTE_VERSION");
     if (vte && atoi(vte) >= 7000 && strcmp(term, "xterm-256color") == 0) return cell_shapes::sextants;
     return cell_shapes::quadrants;
 }
@@ -279,22 +271,54 @@ bool view_named(const char* name, view_choice* choice) {
     return false;
 }
 
-terminal_renderer make_terminal_renderer(char** environment, view_choice choice) {
+namespace {
+
+// The protocol that a terminal's answers show it draws with: symbols when they show none.
+picture_protocol answered_protocol(const terminal_answers& answers) {
+    if (answers.kitty_images) return picture_protocol::kitty;
+    if (strncmp(answers.version, "iTerm2 ", 7) == 0) return picture_protocol::iterm2;
+    if (answers.sixels) return picture_protocol::sixels;
+    return picture_protocol::symbols;
+}
+
+}  // namespace
+
+terminal_renderer make_terminal_renderer(char** environment, view_choice choice,
+                                         const terminal_report& report) {
     ChafaTermInfo* info = chafa_term_db_detect(chafa_term_db_get_default(), environment);
     terminal_graphics graphics = graphics_of(info, environment);
+    bool through_tmux = false;
     if (choice == view_choice::sixels || choice == view_choice::kitty || choice == view_choice::iterm2) {
         graphics.protocol = choice == view_choice::sixels  ? picture_protocol::sixels
                             : choice == view_choice::kitty ? picture_protocol::kitty
                                                            : picture_protocol::iterm2;
-        // The pictures' sequences are the view's own, whatever the database says of the
-        // terminal; a terminal that takes pictures takes colours in them.
-        if (graphics.colours == terminal_colours::none) graphics.colours = terminal_colours::direct;
     } else if (choice == view_choice::symbols) {
         graphics.protocol = picture_protocol::symbols;
+    } else if (report.asked && report.terminal.attributes) {
+        const terminal_answers& terminal = report.terminal;
+        if (is_tmux(terminal) && !terminal.sixels) {
+            bool outside_answered =
+                report.through_tmux && report.outside.attributes && !is_tmux(report.outside);
+            graphics.protocol =
+                outside_answered ? answered_protocol(report.outside) : picture_protocol::symbols;
+            through_tmux = graphics.protocol != picture_protocol::symbols;
+        } else if (answered_protocol(terminal) != picture_protocol::symbols) {
+            graphics.protocol = answered_protocol(terminal);
+        }
     }
+    // The pictures' sequences are the view's own, whatever the database says of the terminal; a
+    // terminal that takes pictures takes colours in them.
+    if (graphics.protocol != picture_protocol::symbols && graphics.colours == terminal_colours::none)
+        graphics.colours = terminal_colours::direct;
     // The frame is small; one thread draws it, so the view's own thread is the only one added.
     chafa_set_n_threads(1);
-    return {graphics, info};
+    return {graphics, info, through_tmux};
+}
+
+std::string clear_pictures(const terminal_renderer& renderer) {
+    if (renderer.graphics.protocol != picture_protocol::kitty) return {};
+    const std::string delete_all = "\033_Ga=d\033\\";
+    return renderer.through_tmux ? tmux_passthrough(delete_all) : delete_all;
 }
 
 frame_size fit_frame(int terminal_columns, int terminal_rows, int cell_width, int cell_height) {
@@ -399,9 +423,14 @@ std::string render_frame(const terminal_renderer& renderer, const screen_frame& 
     int sent_width = frame.columns * cell_width, sent_height = frame.rows * cell_height;
     if (protocol == picture_protocol::sixels) sent_height -= sent_height % 6;  // whole bands of sixels
     if (sent_width < 1 || sent_height < 1 || long(sent_width) * sent_height > most_pixels) return {};
-    if (protocol == picture_protocol::sixels) return sixel_picture(screen, sent_width, sent_height);
-    std::string png;
-    if (!png_picture(screen, sent_width, sent_height, &png)) return {};
-    if (protocol == picture_protocol::kitty) return kitty_picture(png, frame.columns, frame.rows);
-    return iterm2_picture(png, frame.columns, frame.rows);
+    std::string picture;
+    if (protocol == picture_protocol::sixels) {
+        picture = sixel_picture(screen, sent_width, sent_height);
+    } else {
+        std::string png;
+        if (!png_picture(screen, sent_width, sent_height, &png)) return {};
+        picture = protocol == picture_protocol::kitty ? kitty_picture(png, frame.columns, frame.rows)
+                                                      : iterm2_picture(png, frame.columns, frame.rows);
+    }
+    return renderer.through_tmux ? tmux_passthrough(picture) : picture;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "view/screen_frame.hpp"
+#include "view/terminal_query.hpp"
 
 typedef struct ChafaTermInfo ChafaTermInfo;
 
@@ -38,13 +39,22 @@ terminal_graphics detect_terminal_graphics(char** environment);
 enum class view_choice { detected, sixels, kitty, iterm2, symbols, none };
 bool view_named(const char* name, view_choice* choice);
 
-// The graphics of one terminal, with libchafa's description of its control sequences: as
-// detected, with the protocol that the choice names instead when it names one.
+// The graphics of one terminal, with libchafa's description of its control sequences, and
+// whether the pictures go to the terminal outside tmux, through it.
 struct terminal_renderer {
     terminal_graphics graphics;
     ChafaTermInfo* sequences;
+    bool through_tmux;
 };
-terminal_renderer make_terminal_renderer(char** environment, view_choice choice);
+// The protocol is the one that the choice names, when it names one. Otherwise, when the terminal
+// answered the view's questions (terminal_query.hpp), what its answers show, the first of kitty
+// (its graphics query taken), iTerm2 (XTVERSION "iTerm2 ...") and sixels (in its device
+// attributes), or what the environment shows where they show none. tmux draws no pictures itself
+// unless its attributes say sixels: inside it, the pictures go through to the terminal outside,
+// as that terminal's answers show, where tmux passes them on, and are symbols where it does not.
+// The colours and the symbols' shapes are the environment's.
+terminal_renderer make_terminal_renderer(char** environment, view_choice choice,
+                                         const terminal_report& report);
 
 // The frame's size in character cells on a terminal of the given size, whose cells are
 // cell_width x cell_height pixels: as large as fits above two lines kept free (the text line, and
@@ -78,6 +88,11 @@ uint32_t cell_symbol(cell_shapes shapes, unsigned pattern);
 // libchafa in the palette's colours. In pixels the picture is sent at the size that the terminal
 // shows it, as pixel_pictures.hpp makes it: sixels, or for kitty and iTerm2 a PNG image. Nothing
 // is drawn of a frame of more than most_cells cells or, in pixels, most_pixels pixels
-// (terminal_renderer.cpp): no terminal shows that much. Not for two threads at once: the pixels are worked on in static areas.
+// (terminal_renderer.cpp): no terminal shows that much. Through tmux, the picture is in its
+// passthrough string. Not for two threads at once: the pixels are worked on in static areas.
 std::string render_frame(const terminal_renderer& renderer, const screen_frame& screen, frame_size frame,
                          int cell_width, int cell_height);
+
+// What takes the pictures off the terminal before the frame is drawn anew: kitty keeps its
+// pictures apart from the text, which a clear leaves in place. Empty for the other protocols.
+std::string clear_pictures(const terminal_renderer& renderer);

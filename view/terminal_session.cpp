@@ -1,6 +1,7 @@
 #include "view/terminal_session.hpp"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -15,7 +16,9 @@
 #include <string>
 
 #include "bios/host/cga_model.hpp"
+#include "signals/ending_signals.hpp"
 #include "view/screen_frame.hpp"
+#include "view/terminal_query.hpp"
 #include "view/terminal_renderer.hpp"
 
 extern char** environ;
@@ -30,7 +33,6 @@ constexpr char enter_alternate_screen[] = "\033[?1049h";
 constexpr char leave_alternate_screen[] = "\033[0m\033[?25h\033[?1049l";
 // Ends a picture string (sixel, kitty, iTerm2) that was cut off half-way; elsewhere ignored.
 constexpr char string_terminator[] = "\033\\";
-constexpr char kitty_delete_pictures[] = "\033_Ga=d\033\\";
 constexpr char hide_cursor[] = "\033[?25l";
 constexpr char show_cursor[] = "\033[?25h";
 
@@ -45,9 +47,11 @@ constexpr long watch_interval_ns = 40'000'000;
 constexpr long longest_wait_ns = 250'000'000;
 constexpr int text_line_room = 256;
 
-// The signals that the view thread takes while the frame is shown, where they have their default
-// action. SIGWINCH is also how the program's thread wakes the view thread to end it.
-constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// While the frame is shown, the view thread takes the signals that end or stop the program
+// (signals/ending_signals.hpp) where they have their default action, and SIGWINCH, which is also
+// how the program's thread wakes the view thread to end it. SIGTTIN alone cannot be blocked in
+// the program's thread: a read of the terminal in the background would fail instead of
+// stopping the program. There a handler hands it to the view thread (on_background_read).
 
 // One session: from a graphics mode set to the next text mode set, the terminal is the view's.
 struct terminal_session {
@@ -57,8 +61,14 @@ struct terminal_session {
     view_choice choice = view_choice::detected;  // what CGA_VIEW names
     bool renderer_made = false;
     terminal_renderer renderer{};
+    // What takes the pictures off the terminal (clear_pictures), kept ready for a signal's end.
+    char pictures_cleared[64]{};
+    size_t pictures_cleared_size = 0;
     sigset_t taken_signals{};
     sigset_t program_mask{};
+    bool background_read_taken = false;  // SIGTTIN's handler is on_background_read
+    struct sigaction before_background_read {};
+    int stop_over[2] = {-1, -1};  // a pipe: the view thread tells on_background_read that the stop is over
     FILE* program_stdout = nullptr;
     pthread_t watcher{};
     std::atomic<bool> stopping{false};
@@ -83,25 +93,22 @@ struct terminal_session {
 // Constant-initialized, so that the view's start with the program finds it ready.
 constinit terminal_session session;
 
-// Everything to the terminal, waiting while it takes no more (it may be non-blocking); false
-// when it fails.
-bool write_to_terminal(const char* bytes, size_t size) {
-    while (size > 0) {
-        ssize_t done = write(terminal, bytes, size);
-        if (done > 0) {
-            bytes += done;
-            size -= size_t(done);
-        } else if (done < 0 && errno == EAGAIN) {
-            pollfd ready = {terminal, POLLOUT, 0};
-            poll(&ready, 1, -1);
-        } else if (!(done < 0 && errno == EINTR)) {
-            return false;
-        }
-    }
-    return true;
+bool write_text(const char* text) { return write_to_terminal(text, strlen(text)); }
+
+bool write_string(const std::string& text) { return write_to_terminal(text.data(), text.size()); }
+
+// Ends a picture string cut off half-way, and through tmux the one that tmux passed on as well.
+void end_cut_picture() {
+    write_text(string_terminator);
+    if (session.renderer.through_tmux) write_string(tmux_passthrough(string_terminator));
 }
 
-bool write_text(const char* text) { return write_to_terminal(text, strlen(text)); }
+// The main screen back. The pictures go first: through tmux they are on the terminal's own
+// screen, which tmux redraws but where kitty keeps its pictures apart from the text.
+bool leave_picture_screen() {
+    return write_to_terminal(session.pictures_cleared, session.pictures_cleared_size) &&
+           write_text(leave_alternate_screen);
+}
 
 void terminal_size(int* columns, int* rows, int* cell_width, int* cell_height) {
     winsize size;
@@ -163,9 +170,7 @@ bool clear_terminal() {
     char position[32];
     snprintf(position, sizeof position, "\033[%d;%dH", s.text_row + 1,
              (s.text_column < s.drawn_columns ? s.text_column : s.drawn_columns - 1) + 1);
-    bool written = true;
-    if (s.renderer.graphics.protocol == picture_protocol::kitty) written = write_text(kitty_delete_pictures);
-    return written && write_text("\033[H\033[2J") && write_text(position) &&
+    return write_string(clear_pictures(s.renderer)) && write_text("\033[H\033[2J") && write_text(position) &&
            write_to_terminal(s.text_line, size_t(s.text_length));
 }
 
@@ -189,8 +194,7 @@ void draw(bool again) {
         if (written) written = clear_terminal();
         if (written) written = write_text("\0337\033[H");
     } else {
-        if (written && s.renderer.graphics.protocol == picture_protocol::kitty)
-            written = write_text(kitty_delete_pictures);
+        if (written) written = write_string(clear_pictures(s.renderer));
         if (written) written = write_text("\0337\033[H");
     }
     if (written) written = write_to_terminal(picture.data(), picture.size());
@@ -274,19 +278,39 @@ ssize_t text_written(void*, const char* bytes, size_t size) {
     return written ? ssize_t(size) : -1;
 }
 
-// The terminal back for the shell while the program is stopped; the frame again when it goes on.
-void stop_for_job_control() {
+void on_background_read(int signal_number);
+
+// The read goes on once the program does, in the foreground or to stop it again.
+void take_background_read() { set_signal_handler(SIGTTIN, on_background_read, SA_RESTART); }
+
+// The terminal back for the shell while the program is stopped by the signal, the shell telling
+// the user why (Ctrl-Z, or a read or write of the terminal in the background); the frame again
+// when it goes on. From the view thread.
+void stop_for_job_control(int signal_number) {
     terminal_session& s = session;
     pthread_mutex_lock(&s.lock);
-    if (s.shown) write_text(leave_alternate_screen);
+    if (s.shown) leave_picture_screen();
+    give_input_back_at_once();
+    take_default_action(signal_number);
     sigset_t stop;
     sigemptyset(&stop);
-    sigaddset(&stop, SIGTSTP);
-    pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
-    raise(SIGTSTP);
+    sigaddset(&stop, signal_number);
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    if (signal_number == SIGTTIN) take_background_read();
+    take_input_again();
     if (s.shown && write_text(enter_alternate_screen)) draw(true);
     pthread_mutex_unlock(&s.lock);
+}
+
+// SIGTTIN in the program's thread, which read the terminal while in the background: the view
+// thread gives the terminal back and stops the program; the read waits until that is over.
+void on_background_read(int signal_number) {
+    int saved_errno = errno;
+    pthread_kill(session.watcher, signal_number);
+    char over;
+    while (read(session.stop_over[0], &over, 1) < 0 && errno == EINTR) {
+    }
+    errno = saved_errno;
 }
 
 // The terminal back, then the end that the signal brings. A drawing of the program's thread is
@@ -296,22 +320,20 @@ void stop_for_job_control() {
     clock_gettime(CLOCK_REALTIME, &deadline);
     deadline.tv_sec += 1;
     bool locked = pthread_mutex_timedlock(&session.lock, &deadline) == 0;
-    if (!locked) write_text(string_terminator);
-    if (session.shown || !locked) write_text(leave_alternate_screen);
-    sigset_t ending;
-    sigemptyset(&ending);
-    sigaddset(&ending, signal_number);
-    pthread_sigmask(SIG_UNBLOCK, &ending, nullptr);
-    raise(signal_number);
+    if (!locked) end_cut_picture();
+    if (session.shown || !locked) leave_picture_screen();
+    give_input_back();
+    take_default_action(signal_number);
     _exit(128 + signal_number);
 }
 
 // The terminal back without waiting for the lock, for an end in a signal handler (a screen file
 // cut short under the program, which the view thread may meet while it draws).
 void leave_at_once() {
+    give_input_back_at_once();
     if (!session.shown) return;
-    write_text(string_terminator);
-    write_text(leave_alternate_screen);
+    end_cut_picture();
+    leave_picture_screen();
 }
 
 void* watch(void*) {
@@ -327,8 +349,12 @@ void* watch(void*) {
             pthread_mutex_lock(&s.lock);
             if (s.shown) fit_new_size();
             pthread_mutex_unlock(&s.lock);
-        } else if (signal_number == SIGTSTP) {
-            stop_for_job_control();
+        } else if (signal_number == SIGTSTP || signal_number == SIGTTOU) {
+            stop_for_job_control(signal_number);
+        } else if (signal_number == SIGTTIN) {
+            stop_for_job_control(signal_number);
+            ssize_t told = write(s.stop_over[1], "", 1);
+            (void)told;
         } else if (signal_number > 0) {
             end_by(signal_number);
         } else if (errno == EAGAIN) {
@@ -337,12 +363,6 @@ void* watch(void*) {
             pthread_mutex_unlock(&s.lock);
         }
     }
-}
-
-bool has_default_action(int signal_number) {
-    struct sigaction action;
-    return sigaction(signal_number, nullptr, &action) == 0 && !(action.sa_flags & SA_SIGINFO) &&
-           action.sa_handler == SIG_DFL;
 }
 
 void end_session();
@@ -354,16 +374,26 @@ void end_at_exit() { end_session(); }
 // view thread.
 bool begin_session() {
     terminal_session& s = session;
-    if (!s.renderer_made) {
-        s.renderer = make_terminal_renderer(environ, s.choice);
-        s.renderer_made = true;
-    }
     sigemptyset(&s.taken_signals);
     for (int signal_number : ending_signals)
         if (has_default_action(signal_number)) sigaddset(&s.taken_signals, signal_number);
-    if (has_default_action(SIGTSTP)) sigaddset(&s.taken_signals, SIGTSTP);
-    if (has_default_action(SIGWINCH)) sigaddset(&s.taken_signals, SIGWINCH);
+    for (int signal_number : {SIGTSTP, SIGTTOU, SIGWINCH})
+        if (has_default_action(signal_number)) sigaddset(&s.taken_signals, signal_number);
+    s.background_read_taken = has_default_action(SIGTTIN) &&
+                              (s.stop_over[0] >= 0 || pipe2(s.stop_over, O_CLOEXEC) == 0);
+    // The view thread waits for it; the program's thread leaves it to on_background_read.
+    if (s.background_read_taken) sigaddset(&s.taken_signals, SIGTTIN);
     pthread_sigmask(SIG_BLOCK, &s.taken_signals, &s.program_mask);
+    // The terminal is asked while those signals wait: its modes are not the user's meanwhile.
+    if (!s.renderer_made) {
+        terminal_report report{};
+        if (s.choice == view_choice::detected) report = ask_terminal(environ);
+        s.renderer = make_terminal_renderer(environ, s.choice, report);
+        s.renderer_made = true;
+        std::string cleared = clear_pictures(s.renderer);
+        s.pictures_cleared_size = cleared.size() < sizeof s.pictures_cleared ? cleared.size() : 0;
+        memcpy(s.pictures_cleared, cleared.data(), s.pictures_cleared_size);
+    }
 
     // The view thread takes no signal but those it waits for, and SIGBUS, which a screen file
     // cut short raises where the pages are touched: blocked, it would end the program unhandled.
@@ -375,8 +405,18 @@ bool begin_session() {
     int error = pthread_create(&s.watcher, nullptr, watch, nullptr);
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (error != 0) {
+        give_input_back();
         pthread_sigmask(SIG_SETMASK, &s.program_mask, nullptr);
         return false;
+    }
+    // The program's thread reads the terminal: SIGTTIN stops it there through on_background_read.
+    if (s.background_read_taken) {
+        sigaction(SIGTTIN, nullptr, &s.before_background_read);
+        take_background_read();
+        sigset_t background_read;
+        sigemptyset(&background_read);
+        sigaddset(&background_read, SIGTTIN);
+        pthread_sigmask(SIG_UNBLOCK, &background_read, nullptr);
     }
 
     cookie_io_functions_t io = {nullptr, text_written, nullptr, nullptr};
@@ -402,13 +442,15 @@ void end_session() {
     if (!s.active) return;
     // Text written in graphics mode belongs to the alternate screen.
     fflush(stdout);
+    if (s.background_read_taken) sigaction(SIGTTIN, &s.before_background_read, nullptr);
     s.stopping = true;
     pthread_kill(s.watcher, SIGWINCH);
     pthread_join(s.watcher, nullptr);
     pthread_mutex_lock(&s.lock);
-    if (s.shown && !s.broken) write_text(leave_alternate_screen);
+    if (s.shown && !s.broken) leave_picture_screen();
     s.shown = false;
     pthread_mutex_unlock(&s.lock);
+    give_input_back();
     if (s.program_stdout) {
         FILE* through_view = stdout;
         stdout = s.program_stdout;

@@ -27,6 +27,7 @@
 #include "capture/host/request_signal.hpp"
 #include "capture/host/shared_screen.hpp"
 #include "capture/host/shell_terminal.hpp"
+#include "signals/ending_signals.hpp"
 
 extern char** environ;
 
@@ -92,11 +93,12 @@ bool is_posix_shell(const char* path) {
 
 // While the nested shell runs, the terminal's interrupt and quit keys are meant for the
 // programs in it, not for the program that holds the captures; the child gets the dispositions
-// that the program had before. Every other signal that ends a program by default (sent, or a
-// limit reached, or a reader gone), unless ignored, first gives back what this program has
-// changed for the shell: the user's terminal and the shared screen's file.
-constexpr int ending_signals[] = {SIGTERM, SIGHUP,  SIGPIPE,   SIGALRM, SIGUSR2,
-                                  SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
+// that the program had before. Every other signal that ends a program by default, but the
+// print-screen request, unless ignored, first gives back what this program has changed for the
+// shell: the user's terminal and the shared screen's file.
+bool ends_during_shell(int signal_number) {
+    return signal_number != SIGINT && signal_number != SIGQUIT && signal_number != request_signal;
+}
 constexpr int ending_count = int(sizeof ending_signals / sizeof ending_signals[0]);
 struct held_signals {
     struct sigaction interrupt, quit;
@@ -107,6 +109,7 @@ held_signals held;
 void end_during_shell(int signal_number) {
     give_terminal_back();
     remove_shared_screen();
+    // What the program had before, such as the removal of an unfinished file, then the end.
     for (int i = 0; i < ending_count; ++i)
         if (ending_signals[i] == signal_number) sigaction(signal_number, &held.ending[i], nullptr);
     sigset_t ending;
@@ -123,23 +126,20 @@ void give_back_on_loss() {
 }
 
 void hold_signals() {
-    struct sigaction action;
-    memset(&action, 0, sizeof action);
-    sigemptyset(&action.sa_mask);
-    action.sa_handler = SIG_IGN;
-    sigaction(SIGINT, &action, &held.interrupt);
-    sigaction(SIGQUIT, &action, &held.quit);
-    action.sa_handler = end_during_shell;
+    set_signal_handler(SIGINT, SIG_IGN, 0, &held.interrupt);
+    set_signal_handler(SIGQUIT, SIG_IGN, 0, &held.quit);
     for (int i = 0; i < ending_count; ++i) {
+        if (!ends_during_shell(ending_signals[i])) continue;
         sigaction(ending_signals[i], nullptr, &held.ending[i]);
-        if (held.ending[i].sa_handler != SIG_IGN) sigaction(ending_signals[i], &action, nullptr);
+        if (held.ending[i].sa_handler != SIG_IGN) set_signal_handler(ending_signals[i], end_during_shell, 0);
     }
 }
 
 void give_back_signals() {
     sigaction(SIGINT, &held.interrupt, nullptr);
     sigaction(SIGQUIT, &held.quit, nullptr);
-    for (int i = 0; i < ending_count; ++i) sigaction(ending_signals[i], &held.ending[i], nullptr);
+    for (int i = 0; i < ending_count; ++i)
+        if (ends_during_shell(ending_signals[i])) sigaction(ending_signals[i], &held.ending[i], nullptr);
 }
 
 }  // namespace
@@ -160,13 +160,8 @@ void install_interrupt_handler(interrupt_handler handler, uint16_t stack_size, i
     if (sigaltstack(&stack, &previous_stack) != 0) cannot_install(strerror(errno));
 
     installed_handler = handler;
-    struct sigaction action;
-    memset(&action, 0, sizeof action);
-    action.sa_handler = on_request;
     // No SA_NODEFER: the signal stays blocked while the handler runs.
-    action.sa_flags = SA_ONSTACK | SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    if (sigaction(request_signal, &action, &previous_action) != 0) {
+    if (!set_signal_handler(request_signal, on_request, SA_ONSTACK | SA_RESTART, &previous_action)) {
         int error = errno;
         sigaltstack(&previous_stack, nullptr);
         cannot_install(strerror(error));

@@ -23,14 +23,14 @@ int share_screen(char* problem, size_t problem_size) {
     if (!directory || !*directory) directory = "/tmp";
     int length = snprintf(screen_file, sizeof screen_file, "%s/rlegrab-screen-XXXXXX", directory);
     if (length < 0 || size_t(length) >= sizeof screen_file) {
-        snprintf(problem, problem_size, "%s: %s", directory, strerror(ENAMETOOLONG));
+        snprintf(problem, problem_size, "CGA_SCREEN: %s: %s", directory, strerror(ENAMETOOLONG));
         screen_file[0] = '\0';
         return ENAMETOOLONG;
     }
     int fd = mkstemp(screen_file);
     if (fd < 0) {
         int error = errno;
-        snprintf(problem, problem_size, "%s: %s", screen_file, strerror(error));
+        snprintf(problem, problem_size, "CGA_SCREEN: %s: %s", screen_file, strerror(error));
         screen_file[0] = '\0';
         return error;
     }

@@ -7,7 +7,8 @@
 #include <stddef.h>
 
 // Makes the screen when CGA_SCREEN is unset or empty; does nothing otherwise. 0 when there is a
-// screen to share; otherwise the error code, with the reason in problem, naming the file.
+// screen to share; otherwise the error code, with the reason in problem as one line that names
+// the file: "CGA_SCREEN: PATH: REASON".
 int share_screen(char* problem, size_t problem_size);
 
 // Removes the file that share_screen made, if any, and takes CGA_SCREEN out of the environment

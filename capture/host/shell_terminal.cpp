@@ -13,6 +13,7 @@
 
 #include "capture/host/print_screen_key.hpp"
 #include "capture/host/request_signal.hpp"
+#include "signals/ending_signals.hpp"
 
 extern char** environ;
 
@@ -31,6 +32,10 @@ constexpr int hold_ms = 25;
 // comes within the wait.
 constexpr int last_output_chunks = 16;
 constexpr int last_output_wait_ms = 50;
+
+// The nested shell looks like the user's own: this line, before its first prompt, says whose it
+// is and how to capture and finish.
+constexpr char started[] = "rlegrab has started a nested shell: Ctrl-\\ captures the screen, exit finishes.\n";
 
 struct termios user_mode;
 volatile sig_atomic_t window_changed = 0;
@@ -57,21 +62,12 @@ struct relay_signals {
     struct sigaction child, window, pipe;
 };
 
-void set_handler(int signal_number, void (*handler)(int), int flags, struct sigaction* previous) {
-    struct sigaction action;
-    memset(&action, 0, sizeof action);
-    action.sa_handler = handler;
-    action.sa_flags = flags;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal_number, &action, previous);
-}
-
 void take_relay_signals(relay_signals* previous) {
-    set_handler(SIGCHLD, note, SA_RESTART | SA_NOCLDSTOP, &previous->child);
-    set_handler(SIGWINCH, note_window, SA_RESTART, &previous->window);
+    set_signal_handler(SIGCHLD, note, SA_RESTART | SA_NOCLDSTOP, &previous->child);
+    set_signal_handler(SIGWINCH, note_window, SA_RESTART, &previous->window);
     // The user's terminal stays writable as long as the relay runs; a closed standard output
     // loses the shell's output, as it would have without the relay, and ends nothing.
-    set_handler(SIGPIPE, SIG_IGN, 0, &previous->pipe);
+    set_signal_handler(SIGPIPE, SIG_IGN, 0, &previous->pipe);
 }
 
 void give_back_relay_signals(const relay_signals* previous) {
@@ -272,6 +268,8 @@ bool run_on_pseudo_terminal(const char* path, char* const arguments[], posix_spa
     *error = posix_spawn(&r.child, path, &files, attributes, arguments, environ);
     posix_spawn_file_actions_destroy(&files);
     if (*error == 0) {
+        // The shell's first prompt is relayed only after this, so the line comes first.
+        write_all(screen, started, sizeof started - 1);
         struct termios raw = user_mode;
         cfmakeraw(&raw);
         terminal_taken = 1;

@@ -119,10 +119,13 @@ TEST(BadInput, AClearLineStatusOneAndNoFileTouched) {
          "--dither= takes floyd-steinberg, atkinson or ordered, not sierra"},
         {"--dither twice, once with its kind", in_is::file, "P1\n1 1\n1\n", {"--dither", "--dither=ordered"},
          "out.rle", "--dither=ordered is given twice"},
-        {"--square for a stream out", in_is::file, "P1\n1 1\n1\n", {"--square"}, "out.rle",
-         "--square is for writing a PNG image"},
         {"--square for a PBM", in_is::file, stream, {"--square"}, "out.pbm",
-         "--square is for writing a PNG image; PBM, PGM, PPM and picture streams say nothing"},
+         "--square is for reading an image or writing a PNG image; PBM, PGM, PPM and picture streams say "
+         "nothing of the pixel's shape"},
+        {"--square for a stream out of a stream", in_is::file, stream, {"--square"}, "out.rle",
+         "--square is for reading an image or writing a PNG image"},
+        {"--dither and --threshold", in_is::file, "P1\n1 1\n1\n", {"--dither", "--threshold", "40"}, "out.rle",
+         "--dither and --threshold exclude each other"},
         {"--frame for a stream out", in_is::file, stream, {"--frame"}, "out.rle", "--frame is for"},
         {"threshold out of range", in_is::file, stream, {"--threshold", "101"}, "out.rle",
          "from 0 to 100, not 101"},
@@ -277,8 +280,6 @@ TEST(BadInput, WhatAnImageClaimsCostsNoMemoryAndTooLittleMemoryIsOneLine) {
          "in.png: not enough memory for this image"},
         {"the largest PNG, row by row, in 100 MB", largest_png(false), 100000, 0, ""},
     };
-    if (RLECONV_SANITIZED)
-        GTEST_SKIP() << "the sanitizers reserve more address space than the limits leave the program";
     for (const auto& c : cases) {
         temp_dir dir;
         write_file(dir / "in.png", c.image);
@@ -288,6 +289,25 @@ TEST(BadInput, WhatAnImageClaimsCostsNoMemoryAndTooLittleMemoryIsOneLine) {
             EXPECT_NE(o.err.find(c.message), std::string::npos) << c.what << ": " << o.err;
             EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << c.what << ": one line, " << o.err;
             EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"in.png"}) << c.what << ": no file made";
+        }
+    }
+    // However little memory there is, the end is the conversion or one line: rleconv's, or,
+    // where the program cannot even be loaded, the system's. Throwing the failure would need
+    // memory too, and ended the program without a word.
+    temp_dir dir;
+    write_file(dir / "in.rle", read_file(std::string(SOURCE_TREE) + "/examples/testcard.rle"));
+    for (long kilobytes = 3072; kilobytes <= 8192; kilobytes += 128) {
+        fs::remove(dir / "out.png");
+        outcome o = rleconv_within(kilobytes, {dir / "in.rle", dir / "out.png"});
+        const std::string what = "the test card to PNG in " + std::to_string(kilobytes) + " KB: " + o.err;
+        EXPECT_TRUE(o.status == 0 || o.status == 1 || o.status == 127) << what;
+        const std::set<std::string> made = {"in.rle", "out.png"}, none = {"in.rle"};
+        EXPECT_EQ(names_in(dir.path()), o.status == 0 ? made : none) << what;
+        if (o.status == 1) {
+            EXPECT_EQ(o.err.rfind("rleconv: ", 0), 0u) << what;
+        }
+        if (o.status != 0) {
+            EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << what;
         }
     }
 }

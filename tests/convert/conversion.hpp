@@ -71,10 +71,11 @@ inline outcome rleconv(const std::vector<std::string>& args, const std::string& 
     return run(RLECONV_PROGRAM, args, input);
 }
 
-// rleconv with its address space limited to `kilobytes`, as `ulimit -v` limits it.
+// rleconv with its address space limited to `kilobytes`, as `ulimit -v` limits it: the one built
+// without the sanitizers, which reserve more address space than any such limit leaves.
 inline outcome rleconv_within(long kilobytes, const std::vector<std::string>& args) {
     std::vector<std::string> shell_args{
-        "-c", "ulimit -v " + std::to_string(kilobytes) + " && exec \"$0\" \"$@\"", RLECONV_PROGRAM};
+        "-c", "ulimit -v " + std::to_string(kilobytes) + " && exec \"$0\" \"$@\"", RLECONV_UNSANITIZED};
     shell_args.insert(shell_args.end(), args.begin(), args.end());
     return run("/bin/sh", shell_args);
 }
@@ -145,6 +146,24 @@ inline void write_png_fixture(const std::string& path, const png_fixture& f) {
     bool written = write_png_fixture_to(file, f);
     fclose(file);
     ASSERT_TRUE(written) << "libpng could not write the fixture";
+}
+
+inline std::string png_bytes(const png_fixture& fixture) {
+    temp_dir dir;
+    write_png_fixture(dir / "fixture.png", fixture);
+    return read_file(dir / "fixture.png");
+}
+
+// The picture that rleconv makes of an image file, as the decoder draws it.
+inline picture converted(const std::string& image, const std::vector<std::string>& options = {}) {
+    temp_dir dir;
+    write_file(dir / "image", image);
+    std::vector<std::string> args = options;
+    args.push_back(dir / "image");
+    args.push_back(dir / "out.rle");
+    outcome o = rleconv(args);
+    EXPECT_EQ(o.status, 0) << o.err;
+    return decoded(read_file(dir / "out.rle"));
 }
 
 // ---- ImageMagick, the independent reader of what rleconv writes

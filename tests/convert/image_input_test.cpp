@@ -1,5 +1,5 @@
-// Images to picture streams: formats and colour types, polarity, scaling, threshold and
-// dithering, and the sampling options of the capture program.
+// Images to picture streams: formats and colour types, polarity, threshold and dithering, and
+// the sampling options of the capture program. The fitting into the picture is fitting_test.cpp's.
 #include <algorithm>
 #include <cmath>
 
@@ -10,12 +10,6 @@
 using namespace conversion;
 
 namespace {
-
-std::string png_bytes(const png_fixture& fixture) {
-    temp_dir dir;
-    write_png_fixture(dir / "fixture.png", fixture);
-    return read_file(dir / "fixture.png");
-}
 
 // The picture stream that the capture program writes of the model screen with the settings; the
 // screen is never too detailed for its buffer here.
@@ -30,22 +24,11 @@ std::vector<unsigned char> bytes(std::initializer_list<int> values) {
     return std::vector<unsigned char>(values.begin(), values.end());
 }
 
-// The picture that rleconv makes of an image file, as the decoder draws it.
-picture converted(const std::string& image, const std::vector<std::string>& options = {}) {
-    temp_dir dir;
-    write_file(dir / "image", image);
-    std::vector<std::string> args = options;
-    args.push_back(dir / "image");
-    args.push_back(dir / "out.rle");
-    outcome o = rleconv(args);
-    EXPECT_EQ(o.status, 0) << o.err;
-    return decoded(read_file(dir / "out.rle"));
-}
-
-// A picture with only the given first row set, as '#' for foreground.
-picture first_row(const std::string& row) {
-    return picture_where(256, 192,
-                         [&](int r, int c) { return r == 0 && c < int(row.size()) && row[c] == '#'; });
+// A row of four pixels as rleconv fits it, '#' for foreground. As seen, square, it is four times
+// as wide as high, so it fills the picture's width, 64 columns a pixel, and 53 rows (a pixel of
+// the screen is 6 high to 5 wide: 64 x 5 / 6 is 53.3), centred.
+picture four_pixels(const std::string& row) {
+    return picture_where(256, 192, [&](int r, int c) { return r >= 69 && r < 69 + 53 && row[c / 64] == '#'; });
 }
 
 }  // namespace
@@ -110,41 +93,20 @@ TEST(ImageInput, EveryFormatAndColourTypeWithItsPolarity) {
     };
     for (const auto& c : cases)
         EXPECT_TRUE(same_pictures(
-            first_row(c.expected),
+            four_pixels(c.expected),
             converted(c.file, c.invert ? std::vector<std::string>{"--invert"} : std::vector<std::string>{})))
             << c.image;
 }
 
 TEST(ImageInput, InterlacedPngReadsWhole) {
-    png_fixture fixture{10, 10, PNG_COLOR_TYPE_GRAY, 8, {}, {}, {}, true};
-    for (int r = 0; r < 10; ++r) {
+    // Of the picture's size, so that it is the picture pixel for pixel.
+    png_fixture fixture{256, 192, PNG_COLOR_TYPE_GRAY, 8, {}, {}, {}, true};
+    for (int r = 0; r < 192; ++r) {
         fixture.rows.emplace_back();
-        for (int c = 0; c < 10; ++c) fixture.rows.back().push_back((r * 3 + c) % 4 == 0 ? 255 : 0);
+        for (int c = 0; c < 256; ++c) fixture.rows.back().push_back((r * 3 + c) % 4 == 0 ? 255 : 0);
     }
-    picture expected =
-        picture_where(256, 192, [](int r, int c) { return r < 10 && c < 10 && (r * 3 + c) % 4 == 0; });
+    picture expected = picture_where(256, 192, [](int r, int c) { return (r * 3 + c) % 4 == 0; });
     EXPECT_TRUE(same_pictures(expected, converted(png_bytes(fixture))));
-}
-
-TEST(ImageInput, ALargerImageIsScaledToFitKeepingItsAspectRatio) {
-    // An image white throughout becomes a block of foreground as large as the scaled image.
-    struct {
-        int width, height, scaled_width, scaled_height;
-    } cases[] = {
-        {256, 192, 256, 192}, {10, 10, 10, 10},    {512, 384, 256, 192}, {1024, 96, 256, 24},
-        {300, 200, 256, 171}, {100, 400, 48, 192}, {257, 1, 256, 1},
-    };
-    for (const auto& c : cases) {
-        picture expected = picture_where(
-            256, 192, [&](int r, int col) { return r < c.scaled_height && col < c.scaled_width; });
-        EXPECT_TRUE(
-            same_pictures(expected, converted(pgm_raw(c.width, c.height, [](int, int) { return 255; }))))
-            << c.width << " x " << c.height;
-    }
-    // What is drawn keeps its place: the left half of 512 x 384 is the left half of the picture.
-    picture left_half = picture_where(256, 192, [](int, int c) { return c < 128; });
-    EXPECT_TRUE(
-        same_pictures(left_half, converted(pgm_raw(512, 384, [](int, int c) { return c < 256 ? 255 : 0; }))));
 }
 
 TEST(ImageInput, ThresholdAndDitheringOfAGreyRamp) {
@@ -176,11 +138,13 @@ TEST(ImageInput, ThresholdAndDitheringOfAGreyRamp) {
                 << "band " << band << ", options " << c.options.size();
     }
     // Scaling averages before the threshold: one white pixel in four is a quarter of the way.
+    // (As the screen's pixels, 512 x 384 is the picture's size twice over.)
     const std::string sparse =
         pgm_raw(512, 384, [](int r, int c) { return r % 2 == 0 && c % 2 == 0 ? 255 : 0; });
-    EXPECT_TRUE(same_pictures(first_row(""), converted(sparse)));
+    EXPECT_TRUE(same_pictures(picture_where(256, 192, [](int, int) { return false; }),
+                              converted(sparse, {"--square"})));
     EXPECT_TRUE(same_pictures(picture_where(256, 192, [](int, int) { return true; }),
-                              converted(sparse, {"--threshold", "25"})));
+                              converted(sparse, {"--square", "--threshold", "25"})));
 }
 
 TEST(ImageInput, SamplingOptionsCaptureAsTheCaptureProgramWouldFromA640WideScreen) {

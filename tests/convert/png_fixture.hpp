@@ -13,6 +13,8 @@ struct png_fixture {
     std::vector<png_color> palette = {};
     std::vector<unsigned char> palette_alpha = {};
     bool interlaced = false;
+    // A pHYs chunk: pixels a unit across and down, the unit unknown; 0 and 0 for none.
+    png_uint_32 pixels_per_unit_across = 0, pixels_per_unit_down = 0;
 };
 
 // False when libpng refused the fixture.
@@ -32,6 +34,8 @@ inline bool write_png_fixture_to(FILE* file, const png_fixture& f) {
     if (!f.palette.empty()) png_set_PLTE(png, info, f.palette.data(), int(f.palette.size()));
     if (!f.palette_alpha.empty())
         png_set_tRNS(png, info, f.palette_alpha.data(), int(f.palette_alpha.size()), nullptr);
+    if (f.pixels_per_unit_across || f.pixels_per_unit_down)
+        png_set_pHYs(png, info, f.pixels_per_unit_across, f.pixels_per_unit_down, PNG_RESOLUTION_UNKNOWN);
     png_write_info(png, info);
     for (auto& row : f.rows) rows.push_back(const_cast<png_bytep>(row.data()));
     png_write_image(png, rows.data());

@@ -18,15 +18,19 @@ from test_rleshow import shows_the_test_card
 TREE = Path(__file__).parent.parent.parent
 DISK = Path(os.environ["DOS_DISK"])
 ZIP = Path(os.environ["DOS_DISK_ZIP"])
+# The browser page, empty when it was not built.
+WEB_PAGE = os.environ.get("WEB_PAGE", "")
 
 
 def expected_files():
     """Name on the disk -> bytes, but for the guide's pages: the DOS build's programs, the
-    examples in capitals, the guide and the licence with CR LF."""
+    examples in capitals, the guide and the licence with CR LF, the browser page as it is."""
     files = {name: dosbox.find_program(name).read_bytes() for name in ("RLEGRAB.COM", "RLESHOW.COM")}
     files.update((path.name.upper(), path.read_bytes()) for path in (TREE / "examples").glob("*.rle"))
     files["README.TXT"] = (TREE / "dos_disk" / "README.TXT").read_bytes().replace(b"\n", b"\r\n")
     files["LICENSE.TXT"] = (TREE / "LICENSE").read_bytes().replace(b"\n", b"\r\n")
+    if WEB_PAGE:
+        files["RLEPAGE.HTM"] = Path(WEB_PAGE).read_bytes()
     return files
 
 

@@ -1,5 +1,5 @@
 """The FreeDOS package that the build makes: a zip of APPINFO/RLEGRAB.LSM, BIN/ with the
-programs, DOC/RLEGRAB/ with the guide, its pages, the licence and the pictures,
+programs, DOC/RLEGRAB/ with the guide, its pages, the licence, the pictures and the browser page,
 SOURCE/RLEGRAB/SOURCES.ZIP with the source tree; DOS names, as zip -k writes them; an LSM with
 every field; and a tree that, unpacked and mounted as C:, runs BIN\\RLESHOW.COM as from the
 disk."""
@@ -13,7 +13,7 @@ import zipfile
 from pathlib import Path
 
 import dosbox
-from test_disk import disk_files, pages
+from test_disk import WEB_PAGE, disk_files, pages
 from test_rleshow import shows_the_test_card
 
 TREE = Path(__file__).parent.parent.parent
@@ -53,6 +53,8 @@ class FreeDosPackage(unittest.TestCase):
             # The guide's pages, as on the disk.
             **{f"DOC/RLEGRAB/{name}": page for name, page in pages(disk_files())},
         }
+        if WEB_PAGE:
+            expected["DOC/RLEGRAB/RLEPAGE.HTM"] = Path(WEB_PAGE).read_bytes()
         # what, what was found, what it must be
         cases = [
             ("the package's name: at most 8 of a-z, 0-9 and _, the LSM's",

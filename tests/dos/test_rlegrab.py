@@ -20,6 +20,8 @@ import dosbox
 
 NESTED = "C:\\NESTED.COM"
 WRITTEN = "Writing file now....end rle generation\r\n"
+# The shell ended with no capture taken, and no FILE was there.
+NOTHING_TAKEN = "No capture was taken; an empty picture was written to {}.\r\n"
 EMPTY_PICTURE = b"\x1bGH\n\x1bGN"
 KEPT = "runner: status {}, vectors 5, 9, 10h and 2Fh kept, int 5 returned\r\n"
 # The most conventional memory that RLEGRAB.COM may hold while its nested shell runs, when it has
@@ -209,7 +211,8 @@ class Captures(unittest.TestCase):
                         self.assertLessEqual(used + dosbox.STACK_MARGIN, high - low, (low, high))
                         deepest[which] = max(deepest[which], used)
                     output = re.sub(r"runner: stack .*\r\n", "", output)
-                self.assertEqual(output, cut + WRITTEN + KEPT.format(0))
+                written = NOTHING_TAKEN.format(case.args[-1]) if captures == 0 else WRITTEN
+                self.assertEqual(output, cut + written + KEPT.format(0))
                 self.assertEqual(result.files[case.args[-1]], picture)
                 self.check_log(log, captures)
 
@@ -294,7 +297,8 @@ class OffTheRaster(unittest.TestCase):
             with self.subTest(what, options=options):
                 mode, screen = (int(part) for part in drawing.split()[-1].split("."))
                 picture, _, host_reads = host_capture(mode, screen, options)
-                self.assertEqual(output, WRITTEN + KEPT.format(0))
+                written = NOTHING_TAKEN.format(f"P{index}.RLE") if picture == EMPTY_PICTURE else WRITTEN
+                self.assertEqual(output, written + KEPT.format(0))
                 self.assertEqual(result.files[f"P{index}.RLE"], picture)
                 reads, row, column = (int(figure) for figure in
                                       re.search(r"read pixel (\d+), highest row (\d+), column (\d+)", log).groups())
@@ -420,7 +424,8 @@ class Ends(unittest.TestCase):
             (Case(["P20.RLE"], "4.1 P"), WRITTEN + KEPT.format(0), True, whole),
             # A shell that ran without a capture: the empty picture, where no file was; an existing
             # file keeps its picture.
-            (Case(["P7.RLE"], "", runner=["/R", str(enough)]), WRITTEN + KEPT.format(0), True, EMPTY_PICTURE),
+            (Case(["P7.RLE"], "", runner=["/R", str(enough)]), NOTHING_TAKEN.format("P7.RLE") + KEPT.format(0),
+             True, EMPTY_PICTURE),
             (Case(["P14.RLE"], ""), "No capture was taken; P14.RLE was left as it was.\r\n" + KEPT.format(0),
              True, older),
             # The file goes to a floppy disk that DOS finds full before the picture is written: the

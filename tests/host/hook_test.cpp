@@ -240,7 +240,7 @@ TEST_F(RunCommand, WithoutAScreenFileTheInterpreterSharesOneThatGoesWhenItEnds) 
     unlink((dir / "record").c_str());
     int16_t result = run_command(nested_shell_command);
     EXPECT_EQ(result, ENOENT);
-    EXPECT_EQ(std::string(shell_failure(result)).rfind(dir / "missing/rlegrab-screen-", 0), 0u)
+    EXPECT_EQ(std::string(shell_failure(result)).rfind("CGA_SCREEN: " + dir / "missing/rlegrab-screen-", 0), 0u)
         << shell_failure(result);
     EXPECT_FALSE(exists(dir / "record"));
     cga_use_process_memory();

@@ -39,15 +39,16 @@ struct outcome {
 
 // Runs rlegrab in dir with the arguments, COMSPEC (none when empty) and standard input, outside
 // any rlegrab's nested shell (the tests may run inside one), and with a screen file in
-// CGA_SCREEN unless the variables given name CGA_SCREEN themselves ("" for none). The variables
-// are words for env: "-u NAME" first, then NAME=VALUE. Before is shell commands run ahead, such
-// as a ulimit.
+// CGA_SCREEN unless the variables given name CGA_SCREEN themselves ("" for none). HOME names a
+// folder that is not there, so that a picture that finds no place is not put in the user's home
+// (tests/host/hard_use_test.cpp tries that). The variables are words for env: "-u NAME" first,
+// then NAME=VALUE. Before is shell commands run ahead, such as a ulimit.
 outcome run_rlegrab(const temp_dir& dir, const std::vector<std::string>& arguments,
                     const std::string& comspec, const std::string& input = "",
                     const std::string& variables = "", const std::string& before = "") {
     write_file(dir / "input", input);
     std::string command = "cd " + quoted(dir.path()) + " && " + before +
-                          " env -u COMSPEC -u comspec -u RLEGRAB_PID " + variables;
+                          " env -u COMSPEC -u comspec -u RLEGRAB_PID " + variables + " HOME=" + quoted(dir / "home");
     if (variables.find("CGA_SCREEN=") == std::string::npos)
         command += " CGA_SCREEN=" + quoted(dir / "screen");
     command += " RECORD=" + quoted(dir / "record");
@@ -116,6 +117,7 @@ TEST(Rlegrab, WritesTheLastCaptureOfTheNestedShell) {
     const std::string cut_line =
         "Picture too detailed, only the top " + std::to_string(rows_kept) + " of 192 rows kept!\n";
     const std::string written = "Writing file now....end rle generation\n";
+    const std::string nothing_taken = "No capture was taken; an empty picture was written to pic.rle.\n";
     const std::string request = request_to_parent;
 
     struct {
@@ -127,7 +129,13 @@ TEST(Rlegrab, WritesTheLastCaptureOfTheNestedShell) {
         std::string file;
         std::string record;  // the shell's arguments, then whether pic.rle was there and intact
     } cases[] = {
-        {"no capture", {"pic.rle"}, "", {}, written, stream_of(""), "absent\n"},
+        {"no capture",
+         {"pic.rle"},
+         "",
+         {},
+         nothing_taken,
+         stream_of(""),
+         "absent\n"},
         {"one capture",
          {"pic.rle"},
          draw + " mode 4 pixel 5 32 3" + request,
@@ -167,7 +175,7 @@ TEST(Rlegrab, WritesTheLastCaptureOfTheNestedShell) {
          {"pic.rle"},
          draw + " mode 2" + request,
          {},
-         written,
+         nothing_taken,
          stream_of(""),
          "absent\n"},
         {"a 480-row screen, the window on its lower rows",
@@ -217,7 +225,8 @@ TEST(Rlegrab, WritesTheLastCaptureOfTheNestedShell) {
         }
         write_script(dir / "shell", shell_script(c.actions));
         outcome result = run_rlegrab(dir, c.arguments, dir / "shell");
-        bool written_whole = c.output.find("end rle generation") != std::string::npos;
+        bool written_whole = c.output.find("end rle generation") != std::string::npos ||
+                             c.output == nothing_taken;
         EXPECT_EQ(result.output, c.output) << c.name;
         EXPECT_EQ(result.status, written_whole ? 0 : 1) << c.name;
         EXPECT_EQ(read_file(dir / "pic.rle"), c.file) << c.name;
@@ -334,12 +343,21 @@ TEST(Rlegrab, WriteErrorsAreReported) {
     if (!exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
     // An empty body fails only when the stream is closed; the long one fails while written. The
     // device is written in place, never replaced.
-    for (const std::string& actions : {std::string(), draw + " mode 4 checkerboard request $PPID"}) {
+    struct {
+        std::string actions;
+        std::string output;
+    } cases[] = {
+        {"", "Error writing file!\n"},
+        {draw + " mode 4 checkerboard request $PPID", "Writing file now....Error writing file!\n"},
+    };
+    for (const auto& [actions, expected] : cases) {
         temp_dir dir;
         write_script(dir / "shell", shell_script(actions));
         outcome result = run_rlegrab(dir, {"/dev/full"}, dir / "shell");
-        std::string output = result.output.substr(result.output.find("Writing"));
-        EXPECT_EQ(output, "Writing file now....Error writing file!\n") << actions;
+        std::string output = result.output;
+        // What the drawing said comes first.
+        if (output.size() > expected.size()) output.erase(0, output.size() - expected.size());
+        EXPECT_EQ(output, expected) << actions;
         EXPECT_EQ(result.status, 1) << actions;
         struct stat information;
         EXPECT_TRUE(stat("/dev/full", &information) == 0 && S_ISCHR(information.st_mode));

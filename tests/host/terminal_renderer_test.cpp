@@ -317,10 +317,155 @@ TEST(TerminalView, AFrameLargerThanAnyTerminalIsNotDrawn) {
         {view_choice::sixels, {100, 38}, 655, 1724, false},  // cells of a terminal's own pixel size
     };
     for (auto c : cases) {
-        terminal_renderer renderer = make_terminal_renderer(environment, c.choice);
+        terminal_renderer renderer = make_terminal_renderer(environment, c.choice, terminal_report{});
         EXPECT_EQ(!render_frame(renderer, frame_of(cga_screen()), c.frame, c.cell_width, c.cell_height).empty(),
                   c.drawn)
             << c.frame.columns << "x" << c.frame.rows;
         chafa_term_info_unref(renderer.sequences);
     }
+}
+
+namespace {
+
+// The answers of a terminal: its device attributes (the numbers after "?"), its XTVERSION, and
+// whether it took the kitty graphics query.
+terminal_answers answers(const char* attributes, const char* version = "", bool kitty = false) {
+    terminal_answers a{};
+    a.attributes = attributes != nullptr;
+    a.sixels = attributes && std::string(attributes).find(";4;") != std::string::npos;
+    a.kitty_images = kitty;
+    snprintf(a.version, sizeof a.version, "%s", version);
+    return a;
+}
+
+}  // namespace
+
+TEST(TerminalView, WhatTheTerminalAnswersChoosesThePictures) {
+    using p = picture_protocol;
+    const terminal_answers none{};
+    const terminal_answers vt340 = answers("63;1;2;4;6;9;", "XTerm(379)");
+    const terminal_answers xterm = answers("64;1;2;6;9;", "XTerm(379)");
+    const terminal_answers kitty = answers("62;", "kitty(0.26.5)", true);
+    const terminal_answers iterm = answers("62;4;", "iTerm2 3.5.0");
+    const terminal_answers tmux = answers("1;2;", "tmux 3.3a");
+    const terminal_answers tmux_with_sixels = answers("61;4;6;", "tmux 3.4");
+    struct {
+        const char* what;
+        std::vector<std::string> environment;
+        view_choice choice;
+        terminal_report report;
+        picture_protocol protocol;
+        bool through_tmux;
+    } cases[] = {
+        {"a VT340 as xterm",
+         {"TERM=xterm"},
+         view_choice::detected,
+         {true, vt340, false, none},
+         p::sixels,
+         false},
+        {"kitty, which also answers sixel-less attributes",
+         {"TERM=xterm-256color"},
+         view_choice::detected,
+         {true, kitty, false, none},
+         p::kitty,
+         false},
+        {"iTerm2 by its name, before its sixels",
+         {"TERM=xterm-256color"},
+         view_choice::detected,
+         {true, iterm, false, none},
+         p::iterm2,
+         false},
+        {"answers that show nothing leave the environment's",
+         {"TERM=xterm-kitty"},
+         view_choice::detected,
+         {true, xterm, false, none},
+         p::kitty,
+         false},
+        {"xterm as itself",
+         {"TERM=xterm"},
+         view_choice::detected,
+         {true, xterm, false, none},
+         p::symbols,
+         false},
+        {"no answer in time",
+         {"TERM=mlterm"},
+         view_choice::detected,
+         {true, none, false, none},
+         p::sixels,
+         false},
+        {"not asked", {"TERM=xterm"}, view_choice::detected, {false, none, false, none}, p::symbols, false},
+        {"CGA_VIEW decides",
+         {"TERM=xterm"},
+         view_choice::symbols,
+         {true, vt340, false, none},
+         p::symbols,
+         false},
+        // tmux: what the terminal outside answered through it, or symbols.
+        {"tmux passing on to a VT340",
+         {"TERM=screen"},
+         view_choice::detected,
+         {true, tmux, true, vt340},
+         p::sixels,
+         true},
+        {"tmux passing on to kitty",
+         {"TERM=screen"},
+         view_choice::detected,
+         {true, tmux, true, kitty},
+         p::kitty,
+         true},
+        {"tmux passing on to xterm",
+         {"TERM=screen"},
+         view_choice::detected,
+         {true, tmux, true, xterm},
+         p::symbols,
+         false},
+        {"tmux that passes nothing on",
+         {"TERM=screen"},
+         view_choice::detected,
+         {true, tmux, false, none},
+         p::symbols,
+         false},
+        {"tmux whose environment says kitty",
+         {"TERM=xterm-kitty"},
+         view_choice::detected,
+         {true, tmux, false, none},
+         p::symbols,
+         false},
+        {"tmux in tmux", {"TERM=screen"}, view_choice::detected, {true, tmux, true, tmux}, p::symbols, false},
+        {"tmux drawing sixels itself",
+         {"TERM=tmux-256color"},
+         view_choice::detected,
+         {true, tmux_with_sixels, false, none},
+         p::sixels,
+         false},
+    };
+    for (auto& c : cases) {
+        std::vector<char*> environment;
+        for (std::string& variable : c.environment) environment.push_back(variable.data());
+        environment.push_back(nullptr);
+        terminal_renderer renderer = make_terminal_renderer(environment.data(), c.choice, c.report);
+        EXPECT_EQ(renderer.graphics.protocol, c.protocol) << c.what;
+        EXPECT_EQ(renderer.through_tmux, c.through_tmux) << c.what;
+        chafa_term_info_unref(renderer.sequences);
+    }
+}
+
+TEST(TerminalView, ThroughTmuxThePicturesGoInItsPassthroughString) {
+    draw_screen(5, {{10, 20, 3}});
+    std::string variables[] = {"TERM=screen"};
+    char* environment[] = {variables[0].data(), nullptr};
+    terminal_report report{true, answers("1;2;", "tmux 3.3a"), true, answers("62;", "kitty(0.26.5)", true)};
+    terminal_renderer renderer = make_terminal_renderer(environment, view_choice::detected, report);
+    std::string sent = render_frame(renderer, frame_of(cga_screen()), {40, 15}, 10, 20);
+    // One string for tmux, each of kitty's escapes doubled inside it, and nothing outside it.
+    ASSERT_EQ(sent.rfind("\033Ptmux;\033\033_Ga=T", 0), 0u) << sent.substr(0, 40);
+    ASSERT_EQ(sent.substr(sent.size() - 5), "\033\033\\\033\\");
+    std::string inside = sent.substr(7, sent.size() - 9);
+    for (size_t i = 0; i < inside.size(); ++i) {
+        if (inside[i] != '\033') continue;
+        ASSERT_EQ(inside[i + 1], '\033') << i;
+        ++i;
+    }
+    EXPECT_EQ(clear_pictures(renderer), "\033Ptmux;\033\033_Ga=d\033\033\\\033\\");
+    chafa_term_info_unref(renderer.sequences);
 }

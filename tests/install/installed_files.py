@@ -15,6 +15,8 @@ PROGRAMS = ["bin/rleshow", "bin/rlegrab", "bin/rleconv"]
 MANUAL_PAGES = ["share/man/man1/rleshow.1.gz", "share/man/man1/rlegrab.1.gz",
                 "share/man/man1/rleconv.1.gz", "share/man/man5/picture_stream.5.gz"]
 DOS_DISK = [f"{SHARE}/rle-dos-disk.img", f"{SHARE}/rle-dos-disk.zip", f"{SHARE}/rlegrab.zip"]
+# The browser page, where it was built.
+WEB_PAGE = [f"{SHARE}/rlepage.html"] if os.environ.get("WEB_PAGE") else []
 # Under the Debian package's name, which has no underscore.
 DOCUMENTS = ["share/doc/picture-stream/copyright", "share/doc/picture-stream/changelog.gz"]
 
@@ -24,7 +26,7 @@ def example_files():
 
 
 def all_files():
-    return set(PROGRAMS + MANUAL_PAGES + DOS_DISK + DOCUMENTS + example_files())
+    return set(PROGRAMS + MANUAL_PAGES + DOS_DISK + WEB_PAGE + DOCUMENTS + example_files())
 
 
 def install(prefix):

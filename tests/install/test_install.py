@@ -1,8 +1,12 @@
 """cmake --install of this build into a temporary prefix: the programs, their manual pages, the
 format's, the DOS disk and the examples, nothing else; each program runs from there, out of
-sight of the build tree; and each manual page is clean to mandoc's lint."""
+sight of the build tree; and each manual page is clean to mandoc's lint and dated as the
+changelog's release."""
 
+import email.utils
+import gzip
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -57,7 +61,8 @@ class Install(unittest.TestCase):
             ("rleshow", [testcard], {}, b"Press return: ", {}),
             # A nested shell that ends at once: no capture, the empty picture.
             ("rlegrab", ["picture.rle"], {"COMSPEC": "/bin/true"},
-             b"Writing file now....end rle generation\n", {"picture.rle": EMPTY_PICTURE}),
+             b"No capture was taken; an empty picture was written to picture.rle.\n",
+             {"picture.rle": EMPTY_PICTURE}),
         ]
         for program, args, env, output, files in cases:
             with self.subTest(program=program, args=args):
@@ -74,6 +79,15 @@ class Install(unittest.TestCase):
                 done = subprocess.run(["mandoc", "-T", "lint", str(self.prefix / page)],
                                       capture_output=True, text=True, timeout=60)
                 self.assertEqual((done.returncode, done.stdout + done.stderr), (0, ""))
+
+    def test_every_manual_page_has_the_changelogs_date(self):
+        changelog = gzip.decompress((self.prefix / "share/doc/picture-stream/changelog.gz").read_bytes())
+        released = re.search(r"^ -- .+?  (.+)$", changelog.decode(), re.MULTILINE)[1]
+        date = email.utils.parsedate_to_datetime(released).strftime("%Y-%m-%d")
+        for page in MANUAL_PAGES:
+            with self.subTest(page=page):
+                title = gzip.decompress((self.prefix / page).read_bytes()).decode().split("\n")[0]
+                self.assertEqual(title.split()[3], date, title)
 
 
 if __name__ == "__main__":

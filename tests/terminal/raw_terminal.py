@@ -6,13 +6,16 @@ sequences that no terminal keeps on its screen (pictures in sixel, kitty or iTer
 The program gets exactly the environment given. When answer is set, it is typed once the program
 has written "Press return: ", after at_prompt(controller, pid, wait_for) has returned when that
 is given: it may resize the terminal (TIOCSWINSZ on controller), signal the program, and wait for
-what it writes (wait_for(condition) reads until condition(everything written) holds). Every wait
+what it writes (wait_for(condition) reads until condition(everything written) holds). typed is
+typed as soon as the program has started. With answers (Answers), the terminal answers the
+questions that the program asks of it as soon as they are written; without, it answers nothing. Every wait
 has a time limit.
 """
 
 import fcntl
 import os
 import pty
+import re
 import select
 import struct
 import subprocess
@@ -23,8 +26,38 @@ from waiting import WAIT_SECONDS
 
 PROMPT = b"Press return: "
 
+# The questions that a program asks a terminal: the kitty graphics query (a=q: a picture that is
+# only checked), XTVERSION and the primary device attributes.
+_QUESTION = re.compile(rb"\x1b_G[^\x1b;]*a=q[^\x1b]*\x1b\\|\x1b\[>0?q|\x1b\[0?c")
 
-def run(command, environment, columns=80, rows=24, answer=b"\n", at_prompt=None):
+
+class Answers:
+    """A terminal's answers: its device attributes (the numbers after "?"), its XTVERSION and
+    whether it takes the kitty graphics query; None for a question that it does not answer."""
+
+    def __init__(self, attributes, version=None, kitty=False):
+        self.replies = {b"c": b"\x1b[?" + attributes.encode() + b"c",
+                        b"q": version and b"\x1bP>|" + version.encode() + b"\x1b\\",
+                        b"G": kitty and b"\x1b_Gi=31;OK\x1b\\"}
+        self.seen = 0
+
+    def to(self, written):
+        """The answers to the questions in what was written since the last call."""
+        answers = b""
+        for question in _QUESTION.finditer(written, self.seen):
+            kind = question[0][2:3] if question[0].startswith(b"\x1b_") else question[0][-1:]
+            answers += self.replies[kind] or b""
+            self.seen = question.end()
+        return answers
+
+
+def questions_in(written):
+    """The questions that were asked, in order: "kitty", "version", "attributes"."""
+    names = {b"G": "kitty", b"q": "version", b"c": "attributes"}
+    return [names[q[0][2:3] if q[0].startswith(b"\x1b_") else q[0][-1:]] for q in _QUESTION.finditer(written)]
+
+
+def run(command, environment, columns=80, rows=24, answer=b"\n", at_prompt=None, typed=b"", answers=None):
     """What the program wrote (standard output and standard error, as on a terminal) and its exit
     status."""
     controller, terminal = pty.openpty()
@@ -36,6 +69,8 @@ def run(command, environment, columns=80, rows=24, answer=b"\n", at_prompt=None)
         os.close(terminal)
     written = bytearray()
     deadline = time.monotonic() + WAIT_SECONDS
+    if typed:
+        os.write(controller, typed)
 
     def read_until(condition):
         """Reads until condition(written) holds; False when the program has ended before."""
@@ -52,6 +87,10 @@ def run(command, environment, columns=80, rows=24, answer=b"\n", at_prompt=None)
             if not data:
                 return False
             written.extend(data)
+            if answers:
+                said = answers.to(written)
+                if said:
+                    os.write(controller, said)
         return True
 
     def wait_for(condition):

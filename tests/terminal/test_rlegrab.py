@@ -1,6 +1,7 @@
-"""rlegrab in a real terminal: the nested shell on a pseudo-terminal, the print-screen key typed
+"""rlegrab in a real terminal: the line that says the nested shell has started and how to
+capture and finish, the nested shell on a pseudo-terminal, the print-screen key typed
 while rleshow shows a picture in it and acknowledged by the bell (twice for a press in text mode,
-which keeps the capture before it), the user's own shell on a
+which keeps the capture before it), the words for a shell left without a capture, the user's own shell on a
 screen of rlegrab's own when neither COMSPEC nor CGA_SCREEN is set, the window size passed on,
 and the terminal's mode given back on every end."""
 
@@ -19,6 +20,8 @@ TESTCARD = Path(os.environ["EXAMPLES"]) / "testcard.rle"
 NESTED_PROMPT = "nested$"
 START = "stty -g > mode; CGA_SCREEN=screen COMSPEC=/bin/sh PS1='nested$ ' $RLEGRAB -x 0 -y 0 out.rle"
 MODE_KEPT = "stty -g | cmp -s - mode && echo mode kept"
+STARTED = "rlegrab has started a nested shell: Ctrl-\\ captures the screen, exit finishes."
+EMPTY_PICTURE = b"\x1bGH\n\x1bGN"
 
 
 def terminal(columns=100, rows=40):
@@ -36,6 +39,21 @@ def prompts(screen, prompt):
 
 
 class Rlegrab(unittest.TestCase):
+    def test_it_says_that_it_has_started_and_a_shell_left_without_a_capture_is_said_so(self):
+        with terminal() as t:
+            t.type_line(START)
+            screen = t.wait_for(lambda s: last_line(s) == NESTED_PROMPT, "the nested shell")
+            lines = [line for line in screen.lines if line]
+            # The command, the line, the nested shell's first prompt: one after the other.
+            self.assertEqual(lines[-3:], [tmux.PROMPT + START, STARTED, NESTED_PROMPT])
+            t.type_line("exit")
+            screen = t.wait_for(lambda s: last_line(s) == tmux.PROMPT.rstrip(), "the shell after rlegrab")
+            lines = [line for line in screen.lines if line]
+            self.assertEqual(lines[-2], "No capture was taken; an empty picture was written to out.rle.")
+            self.assertEqual(t.run("echo status $?"), "status 0")
+            self.assertEqual((t.folder / "out.rle").read_bytes(), EMPTY_PICTURE)
+            self.assertEqual(t.run(MODE_KEPT), "mode kept")
+
     def test_the_print_screen_key_at_rleshows_prompt_captures_its_picture(self):
         keys = [
             ("Ctrl-\\", lambda t: t.press("C-\\")),

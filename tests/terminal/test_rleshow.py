@@ -1,6 +1,6 @@
 """rleshow in a real terminal: the picture on the alternate screen with the prompt below it, a
-redraw to fit a new window size, and the terminal given back as it was on every end; what
-CGA_VIEW chooses."""
+redraw to fit a new window size, and the terminal given back as it was on every end and while the
+program is stopped; what CGA_VIEW chooses."""
 
 import base64
 import fcntl
@@ -18,6 +18,7 @@ from pathlib import Path
 
 import raw_terminal
 import tmux
+from waiting import wait_until
 
 RLESHOW = os.environ["RLESHOW"]
 RLECONV = os.environ["RLECONV"]
@@ -117,6 +118,7 @@ class Rleshow(unittest.TestCase):
             ("Ctrl-\\", lambda terminal, pid: terminal.press("C-\\"), 128 + signal.SIGQUIT, None),
             ("SIGTERM", lambda terminal, pid: os.kill(pid, signal.SIGTERM), 128 + signal.SIGTERM, None),
             ("SIGHUP", lambda terminal, pid: os.kill(pid, signal.SIGHUP), 128 + signal.SIGHUP, None),
+            ("SIGALRM", lambda terminal, pid: os.kill(pid, signal.SIGALRM), 128 + signal.SIGALRM, None),
             ("its screen file cut short", lambda terminal, pid: os.truncate(terminal.folder / "screen", 0),
              2, cut_short),
         ]
@@ -132,19 +134,39 @@ class Rleshow(unittest.TestCase):
                 self.assertTrue(screen.cursor_visible)
                 self.assertEqual(terminal.run("echo status $?"), f"status {status}")
 
-    def test_ctrl_z_gives_the_terminal_back_until_the_program_goes_on(self):
-        with terminal_with_testcard(columns=80, rows=24) as terminal:
-            terminal.type_line("$RLESHOW testcard.rle")
-            terminal.wait_for(showing, "picture and prompt")
-            terminal.press("C-z")
-            stopped = terminal.wait_for(lambda s: not s.alternate and "Stopped" in s.text, "the job stopped")
-            self.assertTrue(stopped.cursor_visible)
-            terminal.type_line("fg")
-            screen = terminal.wait_for(showing_testcard(22), "picture and prompt again")
-            check_testcard(self, screen, columns=58, rows=22)
-            terminal.press("Enter")
-            terminal.wait_for(lambda s: not s.alternate, "the main screen")
-            self.assertEqual(terminal.run("echo status $?"), "status 0")
+    def test_a_stop_gives_the_terminal_back_until_the_program_goes_on(self):
+        # Ctrl-Z; a read of the terminal in the background, where the program was started with &;
+        # SIGTTOU, which a write in the background gets with `stty tostop`, sent.
+        cases = [
+            ("Ctrl-Z", "", lambda terminal, pid: terminal.press("C-z")),
+            ("a read in the background", " &", None),
+            ("SIGTTOU", "", lambda terminal, pid: os.kill(pid, signal.SIGTTOU)),
+        ]
+        for name, background, stop in cases:
+            with self.subTest(stop=name), terminal_with_testcard(columns=80, rows=24) as terminal:
+                pid_file = terminal.folder / "pid"
+                terminal.type_line(f"sh -c 'echo $$ > pid; exec $RLESHOW testcard.rle'{background}")
+                if stop:
+                    terminal.wait_for(showing, "picture and prompt")
+                    stop(terminal, int(pid_file.read_text()))
+                wait_until(lambda: stopped(pid_file), lambda stop: stop, lambda _: "the program stopped")
+                screen = terminal.wait_for(lambda s: not s.alternate, "the main screen")
+                self.assertTrue(screen.cursor_visible)
+                terminal.type_line("fg")
+                screen = terminal.wait_for(showing_testcard(22), "picture and prompt again")
+                check_testcard(self, screen, columns=58, rows=22)
+                terminal.press("Enter")
+                terminal.wait_for(lambda s: not s.alternate, "the main screen")
+                self.assertEqual(terminal.run("echo status $?"), "status 0")
+
+
+def stopped(pid_file):
+    """Whether the process whose id the file holds is stopped."""
+    try:
+        stat = Path(f"/proc/{int(pid_file.read_text())}/stat").read_text()
+    except (OSError, ValueError):
+        return False
+    return stat[stat.rindex(")") + 2] == "T"
 
 
 def visible_colours(cell):

@@ -11,7 +11,8 @@ the host does (the median of four captures is taken). The handler gives its beep
 capture; CYCLES BEEP (benchmarks/dos/) times the beep alone, and the capture's figure is the
 handler's less the beep's. CYCLES READ times the same number of bare read-pixel calls, in the
 mode of the capture. The CGA modes run on DOSBox's CGA machine, the others on its default VGA
-one. The resident size is the free memory that the nested shell
+one. A video call in the nested shell: INT5TIME makes the same bare read-pixel calls there, which
+pass RLEGRAB.COM's hook on interrupt 10h, against the bare calls without RLEGRAB.COM. The resident size is the free memory that the nested shell
 sees without RLEGRAB.COM in between less what it sees under RLEGRAB.COM (the RUNNER and NESTED
 fixtures of tests/dos/). Build first (scripts/setup)."""
 
@@ -81,6 +82,23 @@ def bare_cycles(build, cycles, calls, mode=4, machine="cga"):
     return int(found.group(1))
 
 
+VIDEO_CALLS = 50000
+"""The bare read-pixel calls that the figure of a video call in the nested shell times."""
+
+
+def video_call_ratio(build, cycles, calls=VIDEO_CALLS):
+    """(cycles in RLEGRAB.COM's nested shell, cycles without it) of that many bare read-pixel
+    calls on a blank mode 4 screen: what RLEGRAB.COM's hook on interrupt 10h costs every program
+    in the shell."""
+    files = {"INT5TIME.COM": build / "dos" / "benchmarks" / "INT5TIME.COM"}
+    result = dosbox.run("RLEGRAB", ["PIC.RLE"], cycles=f"fixed {cycles}", cputype="pentium_slow", files=files,
+                        env={"COMSPEC": "C:\\INT5TIME.COM", "MODE": "4", "CALLS": str(calls)}, timeout=300)
+    found = re.match(rb"video calls \d+ in (\d+) cycles\r\n", result.stdout)
+    if not found:
+        sys.exit(f"INT5TIME said: {result.stdout!r}")
+    return int(found.group(1)), bare_cycles(build, cycles, calls)
+
+
 def free_paragraphs(result, log):
     return int(re.search(rb"free (\d+)", result.files[log]).group(1))
 
@@ -140,6 +158,9 @@ def main():
     print(f"held below 640 KB while the nested shell runs: {resident_size(umb=True)} bytes with upper memory "
           f"(its prefix and its environment, with their arena headers; the program in an upper memory block), "
           f"{resident_size(umb=False)} bytes without (its block, its environment, their arena headers)")
+    shell, bare = video_call_ratio(options.build, options.cycles)
+    print(f"a video call in the nested shell (a bare read-pixel loop, {VIDEO_CALLS} calls): {shell / VIDEO_CALLS:.2f} "
+          f"emulated instructions a call against {bare / VIDEO_CALLS:.2f} without RLEGRAB.COM: {shell / bare:.2f} times")
     beep = beep_cycles(options.build, options.cycles)
     print(f"at cputype=pentium_slow, fixed {options.cycles} cycles: the beep after a capture {beep:.0f} cycles; "
           "emulated cycles of one capture by RLEGRAB.COM's own handler, less its beep, against as many bare "

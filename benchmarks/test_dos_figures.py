@@ -26,6 +26,10 @@ CYCLES = 20000
 # long); the conventional memory that RLEGRAB.COM holds while its nested shell runs (bytes), with
 # upper memory blocks, where it moves into one, and without, where it stays where DOS loaded it.
 CAPTURE_GOALS = {"blank": 1.25, "blank -hw": 2.0, "blank -hb": 2.0}
+# A video call of any program in RLEGRAB.COM's nested shell, against the same call without it:
+# the hook on interrupt 10h adds five instructions to the bare loop's eight, its least
+# (capture/dos/interrupt_entry.S).
+VIDEO_CALL_GOAL = 1.65
 DRAWING_GOALS = {"TESTCARD.RLE": 2.5, "LONGEST.RLE": 4.0}
 # Without upper memory the program keeps its whole block below 640 KB, the 32,000-byte capture
 # buffer among it; the goal is the 42 KB that it has now (42,896 bytes, the VGA's registers kept
@@ -53,6 +57,11 @@ class Figures(unittest.TestCase):
                 print(f"\n{dos_capture.CAPTURES[name][0]}: {capture / bare:.3f} times the bare loop "
                       f"(goal {goal})")
                 self.assertLessEqual(capture / bare, goal)
+
+    def test_video_calls_in_the_nested_shell_within_their_goal(self):
+        shell, bare = dos_capture.video_call_ratio(build_folder(), CYCLES)
+        print(f"\na video call in the nested shell: {shell / bare:.3f} times the bare loop (goal {VIDEO_CALL_GOAL})")
+        self.assertLessEqual(shell / bare, VIDEO_CALL_GOAL)
 
     def test_drawings_within_their_goals(self):
         _, drawings = rleshow_dos.drawing_cycles(build_folder(), CYCLES, RUNS)

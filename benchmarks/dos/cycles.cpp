@@ -17,14 +17,13 @@
 //                    a wait of its own that depends on where the emulated clock stands, up to
 //                    2 ms; this times the program without it.
 //
-// The bare calls print "N calls in C cycles". Each is the loop that a program could not make
-// shorter: AX set, CX and DX cleared, the interrupt, and the count. DOSBox's BIOS answers in its
-// own code, so the interrupt costs the emulated machine the INT, its callback and the IRET.
+// The bare calls (bare_calls.hpp) print "N calls in C cycles".
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include "benchmarks/dos/bare_calls.hpp"
 #include "bios/video.hpp"
 #include "capture/capture_signal.hpp"
 #include "capture/dos/command_tail.hpp"
@@ -32,30 +31,6 @@
 #include "runtime/dos/dos_memory.hpp"
 
 namespace {
-
-uint64_t time_stamp() {
-    uint32_t low;
-    uint32_t high;
-    asm volatile("rdtsc" : "=a"(low), "=d"(high) : : "memory");
-    return uint64_t(high) << 32 | low;
-}
-
-// N calls of function 0Dh (read pixel) or 0Ch (write pixel, colour 3), each at row 0, column 0.
-uint32_t bare_calls(uint16_t function, uint32_t calls) {
-    uint64_t start = time_stamp();
-    asm volatile(
-        "1:\n\t"
-        "movw %1, %%ax\n\t"
-        "xorw %%cx, %%cx\n\t"
-        "xorw %%dx, %%dx\n\t"
-        "int $0x10\n\t"
-        "decl %0\n\t"
-        "jnz 1b"
-        : "+S"(calls)
-        : "D"(function)
-        : "ax", "bx", "cx", "dx", "cc", "memory");
-    return uint32_t(time_stamp() - start);
-}
 
 uint8_t tail[command_tail_size];
 
@@ -108,7 +83,7 @@ int main(int argc, char** argv) {
     registers mode = {};
     mode.x.ax = uint16_t(read ? (argc == 4 ? atoi(argv[3]) : 4) : 5) & 0xFF;
     int86(video_interrupt, &mode);
-    uint32_t cycles = bare_calls(read ? 0x0D00 : 0x0C03, uint32_t(calls));
+    uint32_t cycles = bare_calls(read ? read_pixel_function : plot_pixel_function, uint32_t(calls));
     set_video_mode(2);
     printf("%d calls in %lu cycles\n", calls, (unsigned long)cycles);
     return 0;

@@ -2,7 +2,9 @@
 // video mode that the variable MODE names in decimal (4 when it is not set), which leaves the screen blank,
 // or, when PICTURE names a picture stream file, shows that picture in mode 5 as RLESHOW.COM does.
 // Then it raises the print-screen interrupt CAPTURES times (4 when not set), so that RLEGRAB.COM's
-// own handler captures the screen each time. Under DOSBox's cputype=pentium_slow with fixed
+// own handler captures the screen each time; or, when CALLS is set, it makes that many bare
+// read-pixel calls (bare_calls.hpp), as any program in the nested shell calls the video BIOS,
+// and prints "video calls N in C cycles". Under DOSBox's cputype=pentium_slow with fixed
 // cycles the time-stamp counter counts emulated instructions, and the interrupt flag stays clear
 // for the whole handler, so the figures repeat from run to run (the first capture of a run can
 // differ a little from the others). Prints
@@ -12,18 +14,12 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "benchmarks/dos/bare_calls.hpp"
 #include "bios/video.hpp"
 #include "display/decode.hpp"
 #include "runtime/dos/dos_memory.hpp"
 
 namespace {
-
-uint32_t time_stamp() {
-    uint32_t low;
-    uint32_t high;
-    asm volatile("rdtsc" : "=a"(low), "=d"(high) : : "memory");
-    return low;
-}
 
 int setting(const char* name, int otherwise) {
     char text[8] = "";
@@ -52,11 +48,17 @@ int main() {
         mode.x.ax = uint16_t(setting("MODE", 4) & 0xFF);
         int86(video_interrupt, &mode);
     }
+    int calls = setting("CALLS", 0);
+    if (calls > 0) {
+        uint32_t cycles = bare_calls(read_pixel_function, uint32_t(calls));
+        printf("video calls %d in %lu cycles\n", calls, (unsigned long)cycles);
+        return 0;
+    }
     printf("capture cycles");
     for (int i = 0; i < captures; ++i) {
-        uint32_t start = time_stamp();
+        uint64_t start = time_stamp();
         asm volatile("int $5" : : : "memory", "cc");
-        printf(" %lu", (unsigned long)(time_stamp() - start));
+        printf(" %lu", (unsigned long)uint32_t(time_stamp() - start));
     }
     printf("\n");
     return 0;

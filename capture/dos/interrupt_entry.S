@@ -60,8 +60,8 @@ print_screen_stub:
 // before it ends: a held request would only capture the same screen again.
 //
 // A request that comes while the interrupted program is inside a video BIOS call (video_depth,
-// counted by video_entry) must not call the BIOS inside itself: it waits (capture_waiting), and
-// video_entry raises it again once that call has returned.
+// counted by video_entry) must not call the BIOS inside itself: it waits (wait_for_video_call),
+// and video_entry raises it again once that call has returned.
     .text
     .globl interrupt_entry
 interrupt_entry:
@@ -70,10 +70,10 @@ interrupt_entry:
     jne 9f
     cmpb $0, %cs:video_depth
     je 1f
-    movb $1, %cs:capture_waiting
+    movw $video_exit_to_request, %cs:video_exit
     jmp 9f
 1:  movb $1, %cs:STUB_BUSY(%bx)
-    movb $0, %cs:capture_waiting
+    movw $video_exit_plain, %cs:video_exit
     pushl %eax
     movl %esp, %cs:STUB_INTERRUPTED_ESP(%bx)
     movw %ss, %cs:STUB_INTERRUPTED_SS(%bx)
@@ -118,26 +118,38 @@ interrupt_entry:
     iretw
 
 // The video BIOS interrupt, while the hook is in place: the BIOS's call counted in video_depth,
-// and a capture that waited for its end raised once it has returned. The BIOS gets every
-// register, BP included, and the caller's flags as the interrupt left them; the caller gets
-// back what the BIOS returned, flags included. Beyond the interrupt's 6 bytes, the caller's
-// stack carries 8 while the BIOS runs, and the request's 14 when one is raised.
+// and a request that waited for its end raised once it has returned. Every program in the nested
+// shell pays this for each of its video calls, so it is kept to its least: the count up, the
+// BIOS called as the interrupt calls it (the flags, then a far call), the count down, and the
+// return, with the caller's flags as they were. The BIOS gets every register, BP included, and
+// the caller gets back every register that the BIOS returned; the flags are the caller's own,
+// as a BIOS's video functions give them back (none returns anything in the flags). Beyond the
+// interrupt's 6 bytes, the caller's stack carries 6 while the BIOS runs, and the request's 14
+// when one is raised.
+//
+// The return is a word of code that interrupt_entry changes while a request waits
+// (video_exit_plain: IRET; video_exit_to_request: a jump to raise_waiting_request), so that the
+// call that nothing waits for pays no test for it. Nothing can run between the count down and
+// that word: the BIOS's IRET has given back the flags pushed here, with interrupts disabled.
 video_entry:
     incb %cs:video_depth
-    pushw %bp
-    movw %sp, %bp
-    pushw 6(%bp)                // the caller's flags, for the BIOS's IRET
-    movw (%bp), %bp
-    lcallw *%cs:previous_video
     pushfw
+    lcallw *%cs:previous_video
     decb %cs:video_depth
-    jnz 1f
-    cmpb $0, %cs:capture_waiting
-    je 1f
+video_exit:
+    iretw
+    nop
+    .equ video_exit_plain, 0x90CF   // IRET, NOP
+    .equ video_exit_to_request, 0xEB | (raise_waiting_request - video_exit - 2) << 8
+
+// The return of the outermost call while a request waits: the request is raised, and the return
+// is IRET again; the calls inside another wait for that one's return.
+raise_waiting_request:
+    cmpb $0, %cs:video_depth
+    jne 1f
+    movw $video_exit_plain, %cs:video_exit
     int $5
-1:  popfw
-    leaw 2(%esp), %sp           // the BP kept above, which the BIOS may have changed on purpose
-    lretw $2                    // the flags that the BIOS returned, not those of the call
+1:  iretw
 
 // While a capture runs, its own read-pixel calls go straight to the BIOS: the interrupted program
 // waits, so none of its calls can begin, and the capture pays nothing for the count. Only a
@@ -436,8 +448,6 @@ print_screen_key:               // see keyboard_entry
 hooked_slot:                    // where the hooked vector lies in the vector table
     .word 0
 video_depth:                    // the video BIOS calls under way that video_entry passed on
-    .byte 0
-capture_waiting:                // a request came during one: raised when it returns
     .byte 0
 video_bypassed:                 // bypass_video_hook changed the vector
     .byte 0

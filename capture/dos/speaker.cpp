@@ -79,13 +79,12 @@ bool sound(uint8_t found, const tone& t, bool heard) {
 }  // namespace
 
 void signal_capture(capture_outcome outcome) {
-    uint32_t flags;
-    asm volatile("pushfl\n\tpopl %0\n\tsti" : "=r"(flags) : : "memory");
+    uint32_t flags = enable_interrupts();
     uint8_t found = port_in(speaker_port);
     if (outcome != not_kept)
         sound(found, taken_beep, true);
     else
         sound(found, not_kept_beep, true) && sound(found, not_kept_pause, false) && sound(found, not_kept_beep, true);
     port_out(speaker_port, found);
-    asm volatile("pushl %0\n\tpopfl" : : "r"(flags) : "memory", "cc");
+    give_flags_back(flags);
 }

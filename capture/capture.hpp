@@ -6,7 +6,7 @@
 
 #include <stdint.h>
 
-#include "capture/sampling.hpp"
+#include "sampling/sampling.hpp"
 #include "format/encoder.hpp"
 
 constexpr int capture_buffer_size = 32000;

@@ -25,17 +25,6 @@ START_UP_CODE bool asks_for_usage(int argc, char** argv) {
     return false;
 }
 
-const column_option* find_column_option(const char* name) {
-    for (const column_option& option : column_options)
-        if (strcmp(name, option.name) == 0) return &option;
-    return nullptr;
-}
-
-void use_column_option(sampling_settings& settings, const column_option& option) {
-    settings.column_scale = 2;
-    settings.pair_rule = option.pair_rule;
-}
-
 START_UP_CODE const char* read_command_line(int argc, char** argv, sampling_settings& settings, bool& numbered) {
     settings = default_sampling;
     // Each test looks at the argument that the tests before it left current; an option out of

@@ -2,7 +2,7 @@
 // then the output file name.
 //
 //   -n            every capture kept, each written to a numbered file of its own
-//   -h, -hw, -hb  column_scale 2 and a pair rule (column_options below)
+//   -h, -hw, -hb  column_scale 2 and a pair rule (sampling/column_options.hpp)
 //   -x VALUE      x_offset
 //   -y VALUE      y_offset
 //
@@ -11,7 +11,7 @@
 
 #include <stdint.h>
 
-#include "capture/capture.hpp"
+#include "sampling/column_options.hpp"
 
 // The usage line: what --help, -? or /? as the only argument prints, and what follows "Bad file
 // name!" when no file name was given.
@@ -27,18 +27,3 @@ bool asks_for_usage(int argc, char** argv);
 // settings come out through the caller's own, not as a returned value: in RLEGRAB.COM the copy
 // would cost 68 bytes.)
 const char* read_command_line(int argc, char** argv, sampling_settings& settings, bool& numbered);
-
-// The options that sample every second screen column, in the order that the command line takes
-// them, each with its pair rule. rleconv takes the same options for its screens.
-struct column_option {
-    const char* name;
-    pair_rule_kind pair_rule;
-};
-inline constexpr column_option column_options[] = {
-    {"-h", one_pixel}, {"-hw", both_pixels}, {"-hb", either_pixel}};
-
-// The column option of that name; nullptr for any other text.
-const column_option* find_column_option(const char* name);
-
-// Sets the settings of the option: column_scale 2 and its pair rule.
-void use_column_option(sampling_settings& settings, const column_option& option);

@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "capture/command_line.hpp"
-#include "capture/sampling.hpp"
 #include "convert/image_reading.hpp"
 #include "convert/image_writing.hpp"
 #include "convert/options.hpp"
@@ -26,6 +24,7 @@
 #include "format/decoder.hpp"
 #include "format/picture_stream.hpp"
 #include "format/stream_words.hpp"
+#include "sampling/column_options.hpp"
 
 namespace {
 

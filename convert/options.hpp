@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "capture/command_line.hpp"
 #include "convert/output_naming.hpp"
 #include "image_to_picture/image_to_picture.hpp"
+#include "sampling/column_options.hpp"
 
 // What --help prints.
 extern const char usage[];

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "bios/video.hpp"
+#include "sampling/rasters.hpp"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // rleconv's way to and from a picture stream: the programs' own stream decoder (format/) and
-// the capture's sampler and encoder (capture/sampling.hpp), over bitmaps in memory.
+// the capture's sampler and encoder (sampling/sampling.hpp), over bitmaps in memory.
 #pragma once
 
 #include <stdint.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/sampling.hpp"
+#include "sampling/sampling.hpp"
 #include "convert/images.hpp"
 #include "format/decoder.hpp"
 

@@ -9,7 +9,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "capture/sampling.hpp"
+#include "sampling/sampling.hpp"
 #include "format/decoder.hpp"
 #include "format/encoder.hpp"
 #include "format/message_streams.hpp"

@@ -3,8 +3,12 @@
 // for a capture, made on the host: the same drawing on the model of the adapter, the same
 // command line into the sampling settings, the same capture routine. Prints the rows that the capture
 // kept (192 when it was not cut) and the read-pixel calls that reached the adapter.
+//
+// capture_reference rasters: the raster of each mode that has one, a line each: the mode in
+// hexadecimal, its columns and its rows, as the capture holds the BIOS to them.
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "bios/host/cga_model.hpp"
 #include "capture/capture.hpp"
@@ -24,6 +28,12 @@ void count_reads(const registers* asked) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && strcmp(argv[1], "rasters") == 0) {
+        for (unsigned mode = 0; mode <= last_mode_with_raster; ++mode)
+            if (raster_of(mode).rows != 0)
+                printf("%x %u %u\n", mode, unsigned(raster_of(mode).columns), unsigned(raster_of(mode).rows));
+        return 0;
+    }
     if (argc < 4) {
         fprintf(stderr, "usage: capture_reference MODE SCREEN [OPTION...] FILE\n");
         return 2;

@@ -41,6 +41,13 @@ def host_capture(mode, screen, options=()):
         return path.read_bytes(), int(rows), int(reads)
 
 
+def host_rasters():
+    """{mode: (columns, rows)} of every mode with a raster, as the host's capture has them."""
+    done = subprocess.run([os.environ["CAPTURE_REFERENCE"], "rasters"], check=True, capture_output=True, timeout=60)
+    return {int(mode, 16): (int(columns), int(rows))
+            for mode, columns, rows in (line.split() for line in done.stdout.decode().splitlines())}
+
+
 def reference(mode, screen, options=()):
     """The host's capture of a test screen: the picture stream and the rows it kept."""
     return host_capture(mode, screen, options)[:2]
@@ -293,6 +300,7 @@ class OffTheRaster(unittest.TestCase):
         runs = [Case([*options, f"P{index}.RLE"], drawing + " W") for index, (_, drawing, options) in enumerate(cases)]
         # The run that ends the batch draws nothing and keeps its log apart from the cases'.
         result, seen = run_cases(runs, ["PX.RLE"], {"COMSPEC": NESTED, "ACTIONS": "", "LOG": "NX.TXT"})
+        rasters = host_rasters()
         for index, ((what, drawing, options), (output, log)) in enumerate(zip(cases, seen)):
             with self.subTest(what, options=options):
                 mode, screen = (int(part) for part in drawing.split()[-1].split("."))
@@ -304,8 +312,9 @@ class OffTheRaster(unittest.TestCase):
                                       re.search(r"read pixel (\d+), highest row (\d+), column (\d+)", log).groups())
                 self.assertEqual(reads, host_reads, "read-pixel calls that reached the BIOS, against the host's")
                 if reads:
-                    self.assertLess(row, 200, "the highest row asked of the BIOS")
-                    self.assertLess(column, {4: 320, 5: 320, 6: 640}[mode], "the highest column asked of the BIOS")
+                    columns, rows = rasters[mode]
+                    self.assertLess(row, rows, "the highest row asked of the BIOS")
+                    self.assertLess(column, columns, "the highest column asked of the BIOS")
 
 
 class EveryGraphicsMode(unittest.TestCase):
@@ -316,8 +325,6 @@ class EveryGraphicsMode(unittest.TestCase):
     that capture."""
 
     # mode, options
-    RASTERS = {0x0D: (320, 200), 0x0E: (640, 200), 0x0F: (640, 350), 0x10: (640, 350), 0x11: (640, 480),
-               0x12: (640, 480), 0x13: (320, 200)}
     CASES = [
         (0x0D, []), (0x0D, ["-x", "200"]),
         (0x0E, ["-h"]), (0x0E, ["-h", "-y", "100"]),
@@ -335,6 +342,7 @@ class EveryGraphicsMode(unittest.TestCase):
                 (Case(["K1.RLE"], "4.1 P 2.0 P"), reference(4, 1)[0])]
         result, seen = run_cases(runs + [case for case, _ in kept], ["KX.RLE"],
                                  {"COMSPEC": NESTED, "ACTIONS": "3.0 P", "LOG": "NX.TXT"}, machine="svga_s3")
+        rasters = host_rasters()
         for index, ((mode, options), (output, log)) in enumerate(zip(self.CASES, seen)):
             with self.subTest(mode=f"{mode:X}h", options=options):
                 picture, _, host_reads = host_capture(mode, 1, options)
@@ -343,7 +351,7 @@ class EveryGraphicsMode(unittest.TestCase):
                 reads, row, column = (int(figure) for figure in
                                       re.search(r"read pixel (\d+), highest row (\d+), column (\d+)", log).groups())
                 self.assertEqual(reads, host_reads, "read-pixel calls that reached the BIOS, against the host's")
-                columns, rows = self.RASTERS[mode]
+                columns, rows = rasters[mode]
                 self.assertLess(row, rows)
                 self.assertLess(column, columns)
         self.assertNotEqual(host_capture(0x0D, 1)[0], host_capture(0x13, 1)[0], "bit 7 combines in 0Dh, not in 13h")

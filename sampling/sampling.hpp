@@ -9,7 +9,7 @@
 
 #include <stdint.h>
 
-#include "bios/video.hpp"
+#include "sampling/rasters.hpp"
 #include "format/encoder.hpp"
 #include "format/picture_stream.hpp"
 

@@ -28,11 +28,13 @@
 
 #include "bios/video.hpp"
 #include "capture/capture.hpp"
-#include "capture/capture_signal.hpp"
+#include "capture/outcome_beep.hpp"
 #include "capture/command_line.hpp"
 #include "capture/file_numbers.hpp"
 #include "capture/hook.hpp"
+#include "capture/nested_shell.hpp"
 #include "capture/output_file.hpp"
+#include "capture/upper_memory.hpp"
 #include "format/picture_stream.hpp"
 #include "runtime/start_up.hpp"
 
@@ -42,10 +44,8 @@ capture_state rlegrab_capture;
 
 namespace {
 
-// The print-screen handler: the capture, then the signal that tells the user what it came to.
-void capture_on_request() { signal_capture(capture_picture(rlegrab_capture)); }
-
-constexpr uint16_t handler_stack_size = 1024;
+// The print-screen handler: the capture, then the beep that tells the user what it came to.
+void capture_on_request() { beep_outcome(capture_picture(rlegrab_capture)); }
 
 // The messages are fixed texts and two numbers: fputs does, and the program needs no printf.
 void say(const char* text) { fputs(text, stdout); }
@@ -159,11 +159,11 @@ int main(int argc, char** argv) {
     if (status >= 0) return status;
 
     // Every capture kept: room beyond the buffer, where there is any, keeps more of them.
-    install_interrupt_handler(capture_on_request, handler_stack_size, print_screen_vector,
-                              numbered ? &rlegrab_capture.kept.more : nullptr);
-    int16_t shell = run_command(nested_shell_command);
+    move_into_upper_memory(numbered ? &rlegrab_capture.kept.more : nullptr);
+    hook_print_screen(capture_on_request);
+    int16_t shell = run_nested_shell();
     // The file gets one whole capture: no request reaches the buffer while it is written.
-    remove_interrupt_handler(print_screen_vector);
+    unhook_print_screen();
     // Without a shell no capture was possible: an existing file keeps its picture.
     if (shell != 0) {
         say("Cannot start the nested shell: ");

@@ -25,7 +25,7 @@
 
 #include "benchmarks/dos/bare_calls.hpp"
 #include "bios/video.hpp"
-#include "capture/capture_signal.hpp"
+#include "capture/outcome_beep.hpp"
 #include "capture/dos/command_tail.hpp"
 #include "capture/dos/exec_program.hpp"
 #include "runtime/dos/dos_memory.hpp"
@@ -39,14 +39,10 @@ int run(int count, char** arguments) {
         printf("usage: CYCLES RUN PROGRAM [ARGUMENTS]\n");
         return 1;
     }
-    static const uint8_t blank_fcb[37] = {0, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-    uint16_t segment = program_segment();
-    exec_parameters parameters = {
-        0,       uint16_t(uintptr_t(tail)),      segment, uint16_t(uintptr_t(blank_fcb)),
-        segment, uint16_t(uintptr_t(blank_fcb)), segment};
+    exec_parameters parameters = exec_block(dos_offset(tail));
     fflush(stdout);
     uint64_t start = time_stamp();
-    uint16_t error = exec_program(segment, uint16_t(uintptr_t(arguments[0])), &parameters);
+    uint16_t error = exec_program(program_segment(), dos_offset(arguments[0]), &parameters);
     uint64_t end = time_stamp();
     if (error != 0) {
         printf("CYCLES: cannot start %s (error %u)\n", arguments[0], unsigned(error));
@@ -75,7 +71,7 @@ int main(int argc, char** argv) {
     }
     if (beep) {
         uint64_t start = time_stamp();
-        for (int i = 0; i < calls; ++i) signal_capture(whole_picture);
+        for (int i = 0; i < calls; ++i) beep_outcome(whole_picture);
         printf("%d beeps in %lu cycles\n", calls, (unsigned long)uint32_t(time_stamp() - start));
         return 0;
     }

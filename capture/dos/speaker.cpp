@@ -7,7 +7,7 @@
 // are given back as they were. Port 61h is given back exactly as it was found; channel 2 keeps
 // the tone's divisor, as after the BIOS's own beep: a program that sounds the speaker sets its
 // divisor for each note.
-#include "capture/capture_signal.hpp"
+#include "capture/outcome_beep.hpp"
 
 #include "runtime/dos/ports.hpp"
 
@@ -78,7 +78,7 @@ bool sound(uint8_t found, const tone& t, bool heard) {
 
 }  // namespace
 
-void signal_capture(capture_outcome outcome) {
+void beep_outcome(capture_outcome outcome) {
     uint32_t flags = enable_interrupts();
     uint8_t found = port_in(speaker_port);
     if (outcome != not_kept)

@@ -4,8 +4,10 @@
 #include "runtime/dos/dos_memory.hpp"
 #include "runtime/start_up.hpp"
 
-// com.ld: the paragraphs that the program keeps, all of its memory from the prefix on.
+// com.ld: the paragraphs that the program keeps, all of its memory from the prefix on, and its
+// end: an upper memory block may hold more beyond it.
 extern "C" char __paragraphs_kept[];
+extern "C" char __stack_top[];
 // upper_memory.S
 extern "C" void move_program(uint16_t segment);
 // interrupt_entry.S
@@ -90,12 +92,13 @@ START_UP_CODE uint16_t allocate_upper_block(uint16_t paragraphs, bool more_room,
 
 }  // namespace
 
-START_UP_CODE uint16_t move_into_upper_memory(bool more_room) {
+START_UP_CODE void move_into_upper_memory(capture_room* more_room) {
     prefix_segment = program_segment();
-    if (dos_major_version < 5) return 0;
+    if (more_room != nullptr) *more_room = {};
+    if (dos_major_version < 5) return;
     uint16_t size = 0;
-    uint16_t block = allocate_upper_block(uint16_t(uintptr_t(__paragraphs_kept)), more_room, size);
-    if (block == 0) return 0;
+    uint16_t block = allocate_upper_block(uint16_t(uintptr_t(__paragraphs_kept)), more_room != nullptr, size);
+    if (block == 0) return;
     move_program(block);
     upper_block = block;
     // Every end of the program goes through this copy from now on, before the block where DOS
@@ -103,5 +106,8 @@ START_UP_CODE uint16_t move_into_upper_memory(bool more_room) {
     lead_ends_through_door();
     // The prefix stays where DOS keeps it; the rest of the block is free for the shell.
     resize_block(prefix_segment, 256 / 16);
-    return uint16_t(size * 16);
+    // The block beyond the program, when it is larger.
+    char* program_end = __stack_top;
+    char* block_end = reinterpret_cast<char*>(uintptr_t(uint16_t(size * 16)));
+    if (more_room != nullptr && block_end > program_end) *more_room = {program_end, block_end};
 }

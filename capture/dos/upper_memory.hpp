@@ -1,5 +1,6 @@
-// RLEGRAB in an upper memory block: while the nested shell runs, the program keeps as little as
-// it can of the 640 KB below, where the programs that the user runs need the room.
+// RLEGRAB in an upper memory block (capture/upper_memory.hpp): while the nested shell runs, the
+// program keeps as little as it can of the 640 KB below, where the programs that the user runs
+// need the room.
 //
 // Where DOS 5 or later has an upper memory block free that holds the whole program (its code,
 // its data with the capture buffer, its stacks), the program copies itself there and goes on
@@ -11,13 +12,7 @@
 
 #include <stdint.h>
 
-// Moves the program into an upper memory block, as above, and returns the offset where the block
-// ends in the program's segment; 0 when it stays where it is. With more_room, the block is the
-// largest that upper memory has, up to the program's whole 64 KB segment, where that holds the
-// program; otherwise the smallest that holds it. The link state of the upper memory blocks and
-// DOS's allocation strategy are as they were found afterwards, either way. Before the vectors are
-// hooked: they would point into the memory left.
-uint16_t move_into_upper_memory(bool more_room);
+#include "capture/upper_memory.hpp"
 
 // The segment of the program segment prefix that DOS keeps for the program: where it started.
 extern "C" uint16_t prefix_segment;

@@ -7,7 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "capture/capture_signal.hpp"
+#include "capture/outcome_beep.hpp"
 
 namespace {
 
@@ -20,7 +20,7 @@ void ring() {
 
 }  // namespace
 
-void signal_capture(capture_outcome outcome) {
+void beep_outcome(capture_outcome outcome) {
     if (!rings) return;
     int saved_errno = errno;
     ring();

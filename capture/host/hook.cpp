@@ -1,47 +1,27 @@
-// The print-screen hook and the nested shell on a POSIX host.
+// The print-screen hook on a POSIX host.
 //
 // The print-screen request is SIGUSR1. Its handler runs on an alternate signal stack kept in
 // this file's static memory, with SIGUSR1 blocked while it runs, so a request during a capture
 // waits until the capture has ended. The handler itself calls nothing but the program's own
 // handler: no allocation, no stdio, as at interrupt time on DOS.
-//
-// The nested shell is a child process of the interpreter named by COMSPEC (or SHELL, or
-// /bin/sh), waited for while the requests keep arriving. When standard input is a terminal, the
-// shell runs on a pseudo-terminal of its own, through which the print-screen key reaches this
-// program (capture/host/shell_terminal.hpp). It shares its screen with this program
-// (capture/host/shared_screen.hpp).
 #include "capture/hook.hpp"
 
 #include <errno.h>
-#include <limits.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include "bios/host/cga_model.hpp"
-#include "capture/capture.hpp"
 #include "capture/host/request_signal.hpp"
-#include "capture/host/shared_screen.hpp"
-#include "capture/host/shell_terminal.hpp"
 #include "signals/ending_signals.hpp"
-
-extern char** environ;
 
 namespace {
 
-// The marker in the nested shell's environment: this program's process id.
-constexpr const char running_marker[] = "RLEGRAB_PID";
+// The handler stack: the kernel's signal frame and the handler's own use, as much as the
+// platform's minimum for a signal stack asks, whatever that is at run time.
+alignas(64) char handler_stack[128 * 1024];
 
-// Room for the handler stack. The size that install_interrupt_handler uses depends on the
-// platform's minimum, learnt at run time, so the room is generous and checked.
-constexpr size_t handler_stack_room = 128 * 1024;
-alignas(64) char handler_stack[handler_stack_room];
-
-volatile interrupt_handler installed_handler = nullptr;
+volatile print_screen_handler installed_handler = nullptr;
 struct sigaction previous_action;
 stack_t previous_stack;
 bool installed = false;
@@ -52,110 +32,22 @@ void on_request(int) {
     errno = saved_errno;
 }
 
-// Why run_command last started nothing, for shell_failure.
-char failure[PATH_MAX + 256];
-
 [[noreturn]] void cannot_install(const char* reason) {
     printf("Cannot install the print-screen hook: %s!\n", reason);
     exit(1);
 }
 
-// The stack holds the kernel's signal frame as well as the handler's own use.
-size_t signal_stack_size(uint16_t requested) {
-    size_t size = requested < smallest_stack ? smallest_stack : requested;
-    long frame = MINSIGSTKSZ;
-    long platform_minimum = SIGSTKSZ;
-    if (frame > 0) size += size_t(frame);
-    if (platform_minimum > 0 && size < size_t(platform_minimum)) size = size_t(platform_minimum);
-    return size;
-}
-
-const char* comspec() {
-    static const char name[] = "COMSPEC=";
-    for (char** entry = environ; entry && *entry; ++entry)
-        if (strncmp(*entry, name, sizeof name - 1) == 0) return *entry + sizeof name - 1;
-    return nullptr;
-}
-
-const char* shell_variable() {
-    const char* shell = getenv("SHELL");
-    return shell && *shell ? shell : nullptr;
-}
-
-bool is_posix_shell(const char* path) {
-    static const char* const shells[] = {"sh", "bash", "dash", "ash", "ksh", "mksh", "zsh", "yash", "posh"};
-    const char* slash = strrchr(path, '/');
-    const char* name = slash ? slash + 1 : path;
-    for (const char* shell : shells)
-        if (strcmp(name, shell) == 0) return true;
-    return false;
-}
-
-// While the nested shell runs, the terminal's interrupt and quit keys are meant for the
-// programs in it, not for the program that holds the captures; the child gets the dispositions
-// that the program had before. Every other signal that ends a program by default, but the
-// print-screen request, unless ignored, first gives back what this program has changed for the
-// shell: the user's terminal and the shared screen's file.
-bool ends_during_shell(int signal_number) {
-    return signal_number != SIGINT && signal_number != SIGQUIT && signal_number != request_signal;
-}
-constexpr int ending_count = int(sizeof ending_signals / sizeof ending_signals[0]);
-struct held_signals {
-    struct sigaction interrupt, quit;
-    struct sigaction ending[ending_count];  // in the order of ending_signals
-};
-held_signals held;
-
-void end_during_shell(int signal_number) {
-    give_terminal_back();
-    remove_shared_screen();
-    // What the program had before, such as the removal of an unfinished file, then the end.
-    for (int i = 0; i < ending_count; ++i)
-        if (ending_signals[i] == signal_number) sigaction(signal_number, &held.ending[i], nullptr);
-    sigset_t ending;
-    sigemptyset(&ending);
-    sigaddset(&ending, signal_number);
-    sigprocmask(SIG_UNBLOCK, &ending, nullptr);
-    raise(signal_number);
-}
-
-// A screen file cut short under the program ends it (bios/host/cga_model.hpp) as these signals do.
-void give_back_on_loss() {
-    give_terminal_back();
-    remove_shared_screen();
-}
-
-void hold_signals() {
-    set_signal_handler(SIGINT, SIG_IGN, 0, &held.interrupt);
-    set_signal_handler(SIGQUIT, SIG_IGN, 0, &held.quit);
-    for (int i = 0; i < ending_count; ++i) {
-        if (!ends_during_shell(ending_signals[i])) continue;
-        sigaction(ending_signals[i], nullptr, &held.ending[i]);
-        if (held.ending[i].sa_handler != SIG_IGN) set_signal_handler(ending_signals[i], end_during_shell, 0);
-    }
-}
-
-void give_back_signals() {
-    sigaction(SIGINT, &held.interrupt, nullptr);
-    sigaction(SIGQUIT, &held.quit, nullptr);
-    for (int i = 0; i < ending_count; ++i)
-        if (ends_during_shell(ending_signals[i])) sigaction(ending_signals[i], &held.ending[i], nullptr);
-}
-
 }  // namespace
 
-void install_interrupt_handler(interrupt_handler handler, uint16_t stack_size, int16_t vector,
-                               capture_room* spare_room) {
-    // The host's buffer is the capture buffer alone, as on DOS below 640 KB.
-    if (spare_room != nullptr) *spare_room = {};
-    if (vector != print_screen_vector) cannot_install("the host has no such interrupt");
-    size_t size = signal_stack_size(stack_size);
-    if (size > handler_stack_room) cannot_install("no room for the handler stack");
+void hook_print_screen(print_screen_handler handler) {
+    long platform_minimum = SIGSTKSZ;
+    if (platform_minimum > 0 && sizeof handler_stack < size_t(platform_minimum))
+        cannot_install("no room for the handler stack");
 
     stack_t stack;
     memset(&stack, 0, sizeof stack);
     stack.ss_sp = handler_stack;
-    stack.ss_size = size;
+    stack.ss_size = sizeof handler_stack;
     stack.ss_flags = 0;
     if (sigaltstack(&stack, &previous_stack) != 0) cannot_install(strerror(errno));
 
@@ -169,8 +61,8 @@ void install_interrupt_handler(interrupt_handler handler, uint16_t stack_size, i
     installed = true;
 }
 
-void remove_interrupt_handler(int16_t vector) {
-    if (!installed || vector != print_screen_vector) return;
+void unhook_print_screen() {
+    if (!installed) return;
     // Blocked first: a request from now on is held until the program ends, and a default
     // disposition put back below cannot end the program with it.
     sigset_t request;
@@ -182,67 +74,3 @@ void remove_interrupt_handler(int16_t vector) {
     installed = false;
 }
 
-bool capture_program_running() {
-    const char* value = getenv(running_marker);
-    if (value == nullptr || *value == 0) return false;
-    char* end = nullptr;
-    long process = strtol(value, &end, 10);
-    if (*end != 0 || process <= 0) return false;
-    return kill(pid_t(process), 0) == 0 || errno == EPERM;
-}
-
-int16_t run_command(const char* command) {
-    const char* interpreter = comspec();
-    bool unix_shell = interpreter ? is_posix_shell(interpreter) : true;
-    if (!interpreter) interpreter = shell_variable();
-    if (!interpreter) interpreter = "/bin/sh";
-
-    // The nested shell is the interpreter itself, with no command, as on DOS.
-    char* arguments[4] = {const_cast<char*>(interpreter), nullptr, nullptr, nullptr};
-    if (strcmp(command, nested_shell_command) == 0) {
-        if (unix_shell && isatty(STDIN_FILENO)) arguments[1] = const_cast<char*>("-i");
-    } else {
-        arguments[1] = const_cast<char*>(unix_shell ? "-c" : "/C");
-        arguments[2] = const_cast<char*>(command);
-    }
-
-    int error = share_screen(failure, sizeof failure);
-    if (error != 0) return int16_t(error);
-    hold_signals();
-    char process[24];
-    snprintf(process, sizeof process, "%ld", long(getpid()));
-    setenv(running_marker, process, 1);
-    cga_give_back_on_loss(give_back_on_loss);
-
-    // The child starts with the interrupt and quit keys as they were before they were ignored
-    // here, the print-screen request at its default, and no signal blocked.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, request_signal);
-    if (held.interrupt.sa_handler != SIG_IGN) sigaddset(&defaults, SIGINT);
-    if (held.quit.sa_handler != SIG_IGN) sigaddset(&defaults, SIGQUIT);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-    if (!(isatty(STDIN_FILENO) && run_on_pseudo_terminal(interpreter, arguments, &attributes, &error))) {
-        pid_t child;
-        error = posix_spawn(&child, interpreter, nullptr, &attributes, arguments, environ);
-        // Every print-screen request interrupts the wait.
-        int status;
-        while (error == 0 && waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
-    posix_spawnattr_destroy(&attributes);
-    unsetenv(running_marker);
-    give_back_signals();
-    stop_sharing_screen();
-    if (error != 0) snprintf(failure, sizeof failure, "%s: %s", interpreter, strerror(error));
-    return int16_t(error);
-}
-
-const char* shell_failure(int16_t result) { return result == -1 ? "there is nothing to start" : failure; }

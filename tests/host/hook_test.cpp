@@ -1,5 +1,6 @@
 // The print-screen hook (SIGUSR1) and the nested shell, in this process.
 #include "capture/hook.hpp"
+#include "capture/nested_shell.hpp"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -69,25 +70,24 @@ void settle_request_signal() {
 }  // namespace
 
 TEST(Hook, RequestRunsTheHandlerOnItsOwnStack) {
-    for (uint16_t requested : {uint16_t(100), uint16_t(1024), uint16_t(65535)}) {
-        reset_counts();
-        install_interrupt_handler(counting_handler, requested, print_screen_vector);
-        raise(SIGUSR1);
-        remove_interrupt_handler(print_screen_vector);
-        settle_request_signal();
-        EXPECT_EQ(runs, 1) << requested;
-        EXPECT_TRUE(on_alternate_stack) << requested;
-        EXPECT_TRUE(local_inside_stack) << requested;
-        EXPECT_GE(stack_size_seen, requested < smallest_stack ? smallest_stack : requested) << requested;
-    }
+    reset_counts();
+    hook_print_screen(counting_handler);
+    raise(SIGUSR1);
+    unhook_print_screen();
+    settle_request_signal();
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(on_alternate_stack);
+    EXPECT_TRUE(local_inside_stack);
+    long platform_minimum = SIGSTKSZ;
+    EXPECT_GE(long(stack_size_seen), platform_minimum);
 }
 
 TEST(Hook, RequestDuringACaptureIsHeldNotNested) {
     reset_counts();
     request_again = 1;
-    install_interrupt_handler(counting_handler, 1024, print_screen_vector);
+    hook_print_screen(counting_handler);
     raise(SIGUSR1);
-    remove_interrupt_handler(print_screen_vector);
+    unhook_print_screen();
     settle_request_signal();
     EXPECT_EQ(runs, 2);
     EXPECT_EQ(deepest, 1);
@@ -104,8 +104,8 @@ TEST(Hook, RemovalPutsBackWhatWasThereAndHoldsLaterRequests) {
     stack_t stack_before;
     sigaltstack(nullptr, &stack_before);
 
-    install_interrupt_handler(counting_handler, 1024, print_screen_vector);
-    remove_interrupt_handler(print_screen_vector);
+    hook_print_screen(counting_handler);
+    unhook_print_screen();
 
     struct sigaction now;
     sigaction(SIGUSR1, nullptr, &now);
@@ -181,34 +181,35 @@ TEST_F(RunCommand, FindsTheInterpreterByItsExactNameAndPassesTheCommand) {
     struct {
         const char* name;  // the variable set, or nullptr for none
         std::string value;
-        const char* command;
+        const char* command;  // nullptr: the nested shell
         int result;
         const char* record;   // what the interpreter received, or nullptr when nothing ran
         std::string failure;  // shell_failure for a result other than 0
     } cases[] = {
         // Without COMSPEC, SHELL's shell, with no arguments: it reads standard input, no terminal.
-        {nullptr, "", nested_shell_command, 0, "", ""},
-        {"comspec", dir / "interpreter", nested_shell_command, 0, "", ""},
-        {"Comspec", dir / "interpreter", nested_shell_command, 0, "", ""},
-        {"COMSPECX", dir / "interpreter", nested_shell_command, 0, "", ""},
+        {nullptr, "", nullptr, 0, "", ""},
+        {"comspec", dir / "interpreter", nullptr, 0, "", ""},
+        {"Comspec", dir / "interpreter", nullptr, 0, "", ""},
+        {"COMSPECX", dir / "interpreter", nullptr, 0, "", ""},
         // The nested shell is the interpreter alone, POSIX shell or not (-i only on a terminal);
         // another command goes with -c to a POSIX shell and with /C to anything else.
-        {"COMSPEC", dir / "interpreter", nested_shell_command, 0, "", ""},
+        {"COMSPEC", dir / "interpreter", nullptr, 0, "", ""},
         {"COMSPEC", dir / "interpreter", "echo hello", 0, "/C\necho hello\n", ""},
-        {"COMSPEC", dir / "bin/sh", nested_shell_command, 0, "", ""},
+        {"COMSPEC", dir / "bin/sh", nullptr, 0, "", ""},
         {"COMSPEC", dir / "bin/sh", "echo hello", 0, "-c\necho hello\n", ""},
         {nullptr, "", "echo hello", 0, "-c\necho hello\n", ""},
-        {"COMSPEC", dir / "missing", nested_shell_command, ENOENT, nullptr,
+        {"COMSPEC", dir / "missing", nullptr, ENOENT, nullptr,
          dir / "missing: No such file or directory"},
-        {"COMSPEC", dir / "not-executable", nested_shell_command, EACCES, nullptr,
+        {"COMSPEC", dir / "not-executable", nullptr, EACCES, nullptr,
          dir / "not-executable: Permission denied"},
-        {"COMSPEC", "", nested_shell_command, ENOENT, nullptr, ": No such file or directory"},
+        {"COMSPEC", "", nullptr, ENOENT, nullptr, ": No such file or directory"},
     };
     for (auto& c : cases) {
-        std::string label = std::string(c.name ? c.name : "no COMSPEC") + "=" + c.value + " " + c.command;
+        std::string label = std::string(c.name ? c.name : "no COMSPEC") + "=" + c.value + " " +
+                            (c.command ? c.command : "(the nested shell)");
         unlink((dir / "record").c_str());
         if (c.name) setenv(c.name, c.value.c_str(), 1);
-        int16_t result = run_command(c.command);
+        int16_t result = c.command ? run_command(c.command) : run_nested_shell();
         EXPECT_EQ(result, c.result) << label;
         if (result != 0) {
             EXPECT_EQ(shell_failure(result), c.failure) << label;
@@ -228,7 +229,7 @@ TEST_F(RunCommand, WithoutAScreenFileTheInterpreterSharesOneThatGoesWhenItEnds) 
     write_script(dir / "draws", "printf '%s\\n' \"$CGA_SCREEN\" > \"$RECORD\"\n" +
                                     std::string(CGA_DRAW_PROGRAM) + " mode 4 pixel 7 9 3\n");
     setenv("COMSPEC", (dir / "draws").c_str(), 1);
-    EXPECT_EQ(run_command(nested_shell_command), 0);
+    EXPECT_EQ(run_nested_shell(), 0);
     std::string screen = read_file(dir / "record");
     EXPECT_EQ(screen.rfind(dir / "rlegrab-screen-", 0), 0u) << screen;
     EXPECT_FALSE(exists(screen.substr(0, screen.size() - 1))) << "the screen file is still there";
@@ -238,7 +239,7 @@ TEST_F(RunCommand, WithoutAScreenFileTheInterpreterSharesOneThatGoesWhenItEnds) 
     // Where no screen file can be made, nothing starts.
     setenv("TMPDIR", (dir / "missing").c_str(), 1);
     unlink((dir / "record").c_str());
-    int16_t result = run_command(nested_shell_command);
+    int16_t result = run_nested_shell();
     EXPECT_EQ(result, ENOENT);
     EXPECT_EQ(std::string(shell_failure(result)).rfind("CGA_SCREEN: " + dir / "missing/rlegrab-screen-", 0), 0u)
         << shell_failure(result);
@@ -248,13 +249,13 @@ TEST_F(RunCommand, WithoutAScreenFileTheInterpreterSharesOneThatGoesWhenItEnds) 
 
 TEST_F(RunCommand, WaitsThroughRequestsUntilTheInterpreterEnds) {
     reset_counts();
-    install_interrupt_handler(counting_handler, 1024, print_screen_vector);
+    hook_print_screen(counting_handler);
     write_script(dir / "requests", std::string(CGA_DRAW_PROGRAM) +
                                        " request $PPID request $PPID\n"
                                        "echo done > \"$RECORD\"\n");
     setenv("COMSPEC", (dir / "requests").c_str(), 1);
-    EXPECT_EQ(run_command(nested_shell_command), 0);
-    remove_interrupt_handler(print_screen_vector);
+    EXPECT_EQ(run_nested_shell(), 0);
+    unhook_print_screen();
     settle_request_signal();
     EXPECT_EQ(runs, 2);
     EXPECT_EQ(read_file(dir / "record"), "done\n");
@@ -269,7 +270,7 @@ TEST_F(RunCommand, InterruptKeysReachTheShellNotTheWaitingProgram) {
     write_script(dir / "interrupts",
                  "kill -INT $PPID\nkill -QUIT $PPID\nkill -INT $$\necho survived > \"$RECORD\"\n");
     setenv("COMSPEC", (dir / "interrupts").c_str(), 1);
-    EXPECT_EQ(run_command(nested_shell_command), 0);
+    EXPECT_EQ(run_nested_shell(), 0);
     EXPECT_FALSE(exists(dir / "record"));
     struct sigaction after;
     sigaction(SIGINT, nullptr, &after);

@@ -2,10 +2,10 @@
 // back (interrupt_time_screen.cpp says why). Called from C++: 32-bit near calls, the argument
 // in EAX; every register but EAX comes back.
 
+#include "runtime/dos/pc.h"
+
     .code16
 
-    .equ bios_data, 0x40
-    .equ crtc_port_at, 0x63     // the CRT controller's index port: 3D4h, or 3B4h
     .equ graphics_port, 0x3CE
     .equ read_map_select, 4
     .equ graphics_mode, 5
@@ -40,9 +40,9 @@ keep_vga_registers:
     ja 9f
     movb $1, registers_kept
     pushw %es
-    movw $bios_data, %ax
+    movw $BIOS_DATA_SEGMENT, %ax
     movw %ax, %es
-    movw %es:crtc_port_at, %cx
+    movw %es:BIOS_CRTC_PORT, %cx
     popw %es
     movw %cx, kept_crtc_port
     movw %cx, %dx

@@ -25,8 +25,6 @@ extern "C" void give_vga_registers_back();
 
 namespace {
 
-// In the BIOS's data area: the display page that it shows.
-constexpr uint16_t active_page_at = 0x62;
 constexpr int16_t not_a_vga = -2;
 
 }  // namespace
@@ -36,7 +34,7 @@ raster begin_reading_screen() {
     raster on = raster_of(mode);
     if (on.rows == 0) return on;
     int16_t page = keep_vga_registers(uint16_t(mode));
-    if (page == not_a_vga) page = far_byte(bios_data_segment, active_page_at);
+    if (page == not_a_vga) page = far_byte(bios_data_segment, BIOS_ACTIVE_PAGE);
     // The BIOS is asked for page 0: the capture holds the BIOS's registers from one read to the
     // next, and another page would cost every read a register.
     return page == 0 ? on : raster{0, 0};

@@ -1,6 +1,6 @@
 // DOS EXEC for the nested shell, with the caller's registers kept across it.
 
-#include "capture/dos/exec_program.hpp"
+#include "runtime/dos/pc.h"
 
     .code16
     .text
@@ -20,7 +20,7 @@ exec_program:
     movw %ax, %ds               // the program's name at DS:DX
     movl %esp, %cs:exec_saved_esp
     movw %ss, %cs:exec_saved_ss
-    movw $EXECUTE_PROGRAM, %ax
+    movw $DOS_EXECUTE_PROGRAM, %ax
     int $0x21
     movw %cs:exec_saved_ss, %ss
     movl %cs:exec_saved_esp, %esp

@@ -1,16 +1,10 @@
 // DOS function 4Bh, load and execute (AL = 0), as the nested shell uses it.
 #pragma once
 
-// The function as exec_program.S loads it into AX, which takes this header too.
-#define EXECUTE_PROGRAM 0x4B00
-
-#ifndef __ASSEMBLER__
 #include <stdint.h>
 
 #include "runtime/dos/dos_call.hpp"
 #include "runtime/dos/dos_memory.hpp"
-
-static_assert(dos::execute_program == EXECUTE_PROGRAM);
 
 struct [[gnu::packed]] exec_parameters {
     uint16_t environment;  // 0: the program gets a copy of the caller's environment
@@ -35,4 +29,3 @@ inline exec_parameters exec_block(uint16_t tail_offset) {
 // DOS leaves in the registers, the caller gets its own back, its stack included.
 extern "C" uint16_t exec_program(uint16_t name_segment, uint16_t name_offset,
                                  const exec_parameters* parameters);
-#endif

@@ -56,8 +56,6 @@ extern "C" char __handler_stack_size[];
 
 namespace {
 
-constexpr uint8_t print_screen_vector = 5;
-
 bool hooked = false;
 
 START_UP_CONST const char cannot_install_hook[] = "Cannot install the print-screen hook: ";
@@ -82,7 +80,7 @@ START_UP_CODE void hook_print_screen(print_screen_handler handler) {
     print_screen_stub.stack_size = uint16_t(uintptr_t(__handler_stack_size));
     print_screen_stub.data_segment = program_segment();
     print_screen_stub.busy = 1;  // until the shell starts
-    hook_vectors(print_screen_vector);
+    hook_vectors(PRINT_SCREEN_VECTOR);
     hooked = true;
 }
 

@@ -5,21 +5,17 @@
 
 #include "capture/dos/entry_stub.h"
 #include "capture/dos/output_pending.h"
+#include "runtime/dos/pc.h"
 
     .code16
 
-    .equ print_screen_slot, 5 * 4
-    .equ keyboard_slot, 9 * 4
-    .equ video_slot, 0x10 * 4
-    .equ multiplex_slot, 0x2F * 4
-    .equ terminate_slot, 0x22 * 4
-    .equ terminate_address_at, 0x0A     // in the program segment prefix
+    .equ print_screen_slot, PRINT_SCREEN_VECTOR * 4
+    .equ keyboard_slot, KEYBOARD_VECTOR * 4
+    .equ video_slot, VIDEO_VECTOR * 4
+    .equ multiplex_slot, MULTIPLEX_VECTOR * 4
+    .equ terminate_slot, TERMINATE_VECTOR * 4
 
-// The BIOS's keyboard data, in segment 40h.
-    .equ bios_data, 0x40
-    .equ shift_state, 0x17      // bits 0 and 1: a Shift key is down; bit 2: Ctrl
-    .equ buffer_tail, 0x1C      // where the next key goes into the keyboard buffer
-    .equ keyboard_port, 0x60
+// The print-screen key's scan code, and the prefix of the enhanced keyboard's own keys.
     .equ print_screen_code, 0x37
     .equ extended_prefix, 0xE0
 
@@ -209,11 +205,11 @@ restore_video_hook:
 keyboard_entry:
     pushw %ds
     pushw %ax
-    movw $bios_data, %ax
+    movw $BIOS_DATA_SEGMENT, %ax
     movw %ax, %ds
-    inb $keyboard_port, %al     // the BIOS reads the same code after us
+    inb $KEYBOARD_PORT, %al     // the BIOS reads the same code after us
     xchgb %al, %cs:previous_code    // AL: the code before this one
-    movb shift_state, %ah
+    movb BIOS_SHIFT_STATE, %ah
     cmpb $print_screen_code, %cs:previous_code
     jne 2f
     cmpb $extended_prefix, %al
@@ -224,7 +220,7 @@ keyboard_entry:
     jmp 4f
 1:  testb $4, %ah
     jnz 2b
-3:  movw buffer_tail, %ax
+3:  movw BIOS_KEYBOARD_TAIL, %ax
 4:  movw %ax, %cs:print_screen_key
     pushfw
     lcallw *%cs:previous_keyboard   // DS and AX come back as they went
@@ -232,7 +228,7 @@ keyboard_entry:
     xchgw %ax, %cs:print_screen_key
     testw %ax, %ax
     jz 5f
-    movw %ax, buffer_tail       // whatever the BIOS queued for the key goes
+    movw %ax, BIOS_KEYBOARD_TAIL       // whatever the BIOS queued for the key goes
     int $5
 5:  popw %ax
     popw %ds
@@ -309,10 +305,10 @@ lead_ends_through_door:
 1:  movw prefix_segment, %fs
     cmpl $0, previous_terminate
     jne 1f
-    movl %fs:terminate_address_at, %edx
+    movl %fs:PSP_TERMINATE_ADDRESS, %edx
     movl %edx, previous_terminate
-1:  movw $terminate_door, %fs:terminate_address_at
-    movw %cs, %fs:terminate_address_at + 2
+1:  movw $terminate_door, %fs:PSP_TERMINATE_ADDRESS
+    movw %cs, %fs:PSP_TERMINATE_ADDRESS + 2
     popl %edx
     popw %fs
     retl
@@ -371,22 +367,22 @@ terminate_door:
     movw %cs:upper_block, %ax
     testw %ax, %ax
     jz 1f
-    movw $0x5802, %ax           // AL: whether the upper memory blocks are linked
+    movw $DOS_UPPER_MEMORY_LINK, %ax        // AL: whether the upper memory blocks are linked
     int $0x21
     pushw %ax
-    movw $0x5803, %ax           // link them
+    movw $DOS_SET_UPPER_MEMORY_LINK, %ax    // link them
     movw $1, %bx
     int $0x21
     movw %cs:upper_block, %ax
     movw %ax, %es
-    movb $0x49, %ah             // free the block at ES
+    movb $DOS_FREE_MEMORY >> 8, %ah         // the block at ES
     int $0x21
-    movw $0x4800, %ax           // more than there is: refused, once the free blocks are joined
+    movw $DOS_ALLOCATE_MEMORY, %ax          // more than there is: refused, once the free blocks are joined
     movw $0xFFFF, %bx
     int $0x21
     popw %bx                    // the link as it was
     xorb %bh, %bh
-    movw $0x5803, %ax
+    movw $DOS_SET_UPPER_MEMORY_LINK, %ax
     int $0x21
 1:  popw %bx
     popw %ax
@@ -416,14 +412,14 @@ settle_output_file:
     cmpb $OUTPUT_REPLACE, %bl
     jne 3f
     movw $output_whole, %dx
-    movb $0x41, %ah             // remove the file DS:DX: the old one
+    movb $DOS_REMOVE_FILE >> 8, %ah         // the file DS:DX: the old one
     int $0x21
     movw $output_temporary, %dx
 1:  movw $output_whole, %di
-    movb $0x56, %ah             // rename DS:DX to ES:DI
+    movb $DOS_RENAME_FILE >> 8, %ah         // DS:DX to ES:DI
     int $0x21
     jmp 3f
-2:  movb $0x41, %ah             // remove the temporary file
+2:  movb $DOS_REMOVE_FILE >> 8, %ah         // the temporary file
     int $0x21
 3:  popw %es
     popw %ds

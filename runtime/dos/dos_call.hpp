@@ -5,50 +5,50 @@
 
 #include <stdint.h>
 
-// The functions, each by the value of AX that asks for it: the function in AH and, where it
-// takes one, the subfunction or the access mode in AL.
+#include "runtime/dos/pc.h"
+
+// The functions, by name, each the value of AX that asks for it (pc.h).
 namespace dos {
 enum function : uint16_t {
-    set_drive = 0x0E00,            // DL: the drive, 0 for A:
-    current_drive = 0x1900,        // AL: the drive, 0 for A:
-    set_transfer_area = 0x1A00,    // DS:DX the disk transfer area, where a search puts what it finds
-    set_vector = 0x2500,           // with the vector in AL; DS:DX the handler
-    transfer_area = 0x2F00,        // ES:BX the disk transfer area
-    version = 0x3000,              // AL: the major version, 0 on DOS 1
-    get_vector = 0x3500,           // with the vector in AL; ES:BX the handler
-    make_directory = 0x3900,       // DS:DX the name
-    remove_directory = 0x3A00,     // DS:DX the name
-    change_directory = 0x3B00,     // DS:DX the name
-    create_file = 0x3C00,          // DS:DX the name, CX the attributes; AX the handle
-    open_for_reading = 0x3D00,     // DS:DX the name; AX the handle
-    open_for_update = 0x3D02,      // DS:DX the name; AX the handle
-    close_file = 0x3E00,           // BX the handle
-    read_file = 0x3F00,            // BX the handle, CX the bytes, DS:DX the buffer; AX the bytes read
-    write_file = 0x4000,           // BX the handle, CX the bytes, DS:DX the bytes; AX the bytes written
-    remove_file = 0x4100,          // DS:DX the name
-    seek_from_here = 0x4201,       // BX the handle, CX:DX the distance
-    file_attributes = 0x4300,      // DS:DX the name; CX the attributes
-    device_information = 0x4400,   // BX the handle; DX bit 7: a device
-    current_directory = 0x4700,    // DL the drive (0 the current one, 1 A:), DS:SI 64 bytes
-    allocate_memory = 0x4800,      // BX paragraphs; AX the block, or BX the largest free one
-    free_memory = 0x4900,          // ES the block
-    resize_memory = 0x4A00,        // ES the block, BX paragraphs
-    execute_program = 0x4B00,      // DS:DX the program, ES:BX the parameter block
-    end_program = 0x4C00,          // with the status in AL
-    child_status = 0x4D00,         // AL: the status of the program that ended last
-    find_first = 0x4E00,           // DS:DX the pattern, CX the attributes searched besides files
-    find_next = 0x4F00,            // the next match of the search in the disk transfer area
-    set_program_segment = 0x5000,  // BX the program segment prefix that DOS takes as current
-    list_of_lists = 0x5200,        // ES:BX DOS's list of lists (the first arena header a word below)
-    allocation_strategy = 0x5800,  // AX the strategy (DOS 5: 40h and up take upper memory)
-    set_allocation_strategy = 0x5801,  // BX the strategy
-    upper_memory_link = 0x5802,    // AL 1 when the upper memory blocks are in DOS's chain
-    set_upper_memory_link = 0x5803,    // BX 1 to link them, 0 to unlink
-    rename_file = 0x5600,          // DS:DX the old name, ES:DI the new one
-    create_unique_file = 0x5A00,   // DS:DX a directory ending in a backslash, to which DOS adds
-                                   // the name it makes up; CX the attributes; AX the handle
-    create_new_file = 0x5B00,      // DS:DX the name, CX the attributes; AX the handle
-    whole_name = 0x6000,           // DS:SI the name, ES:DI 128 bytes for the whole name
+    set_drive = DOS_SET_DRIVE,
+    current_drive = DOS_CURRENT_DRIVE,
+    set_transfer_area = DOS_SET_TRANSFER_AREA,
+    set_vector = DOS_SET_VECTOR,
+    transfer_area = DOS_TRANSFER_AREA,
+    version = DOS_VERSION,
+    get_vector = DOS_GET_VECTOR,
+    make_directory = DOS_MAKE_DIRECTORY,
+    remove_directory = DOS_REMOVE_DIRECTORY,
+    change_directory = DOS_CHANGE_DIRECTORY,
+    create_file = DOS_CREATE_FILE,
+    open_for_reading = DOS_OPEN_FOR_READING,
+    open_for_update = DOS_OPEN_FOR_UPDATE,
+    close_file = DOS_CLOSE_FILE,
+    read_file = DOS_READ_FILE,
+    write_file = DOS_WRITE_FILE,
+    remove_file = DOS_REMOVE_FILE,
+    seek_from_here = DOS_SEEK_FROM_HERE,
+    file_attributes = DOS_FILE_ATTRIBUTES,
+    device_information = DOS_DEVICE_INFORMATION,
+    current_directory = DOS_CURRENT_DIRECTORY,
+    allocate_memory = DOS_ALLOCATE_MEMORY,
+    free_memory = DOS_FREE_MEMORY,
+    resize_memory = DOS_RESIZE_MEMORY,
+    execute_program = DOS_EXECUTE_PROGRAM,
+    end_program = DOS_END_PROGRAM,
+    child_status = DOS_CHILD_STATUS,
+    find_first = DOS_FIND_FIRST,
+    find_next = DOS_FIND_NEXT,
+    set_program_segment = DOS_SET_PROGRAM_SEGMENT,
+    list_of_lists = DOS_LIST_OF_LISTS,
+    allocation_strategy = DOS_ALLOCATION_STRATEGY,
+    set_allocation_strategy = DOS_SET_ALLOCATION_STRATEGY,
+    upper_memory_link = DOS_UPPER_MEMORY_LINK,
+    set_upper_memory_link = DOS_SET_UPPER_MEMORY_LINK,
+    rename_file = DOS_RENAME_FILE,
+    create_unique_file = DOS_CREATE_UNIQUE_FILE,
+    create_new_file = DOS_CREATE_NEW_FILE,
+    whole_name = DOS_WHOLE_NAME,
 };
 }  // namespace dos
 

@@ -66,8 +66,8 @@ inline uint32_t interrupt_vector(uint8_t vector) {
 // Where upper memory begins: the adapters' memory at A000h and the ROMs above it.
 constexpr uint16_t upper_memory_start = 0xA000;
 
-constexpr uint16_t bios_data_segment = 0x40;
-constexpr uint16_t bios_video_mode_at = 0x49;  // the mode that the BIOS was last set to
+constexpr uint16_t bios_data_segment = BIOS_DATA_SEGMENT;
+constexpr uint16_t bios_video_mode_at = BIOS_VIDEO_MODE;
 
 // The environment: entries NAME=VALUE, each ended by a NUL, and an empty one after the last; at
 // most 32 KB. DOS 3 and later put a word and the program's path behind it.

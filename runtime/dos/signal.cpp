@@ -11,7 +11,7 @@ extern "C" uint32_t previous_break;
 namespace {
 
 // DOS raises it on Ctrl-C and Ctrl-Break.
-constexpr uint16_t break_vector = 0x23;
+constexpr uint16_t break_vector = BREAK_VECTOR;
 
 }  // namespace
 

@@ -13,18 +13,20 @@
 // lies at the end of the image, where a program may lay a buffer over it, so the call of main
 // and of exit is back here, in the code that stays.
 
+#include "runtime/dos/pc.h"
+
     .code16
     .arch i8086
     .section .text.entry, "ax"
     .globl _start
 _start:
-    movb $0x30, %ah             // DOS version; DOS 1 knows no function 30h and answers AL = 0
+    movb $DOS_VERSION >> 8, %ah // DOS 1 knows no function 30h and answers AL = 0
     int $0x21
     movw %ax, %si               // kept for dos_major_version until the data is cleared
     movw $old_dos_message, %dx
     cmpb $2, %al
     jae 1f
-    movb $0x09, %ah
+    movb $DOS_WRITE_TEXT >> 8, %ah
     int $0x21
     int $0x20                   // DOS 1 has no function 4Ch; CS is the prefix, as int 20h wants
 
@@ -44,9 +46,9 @@ _start:
     jnz on_a_386
 
 refuse:                         // the message in DX
-    movb $0x09, %ah
+    movb $DOS_WRITE_TEXT >> 8, %ah
     int $0x21
-    movw $0x4CFF, %ax
+    movw $DOS_END_PROGRAM | 0xFF, %ax
     int $0x21
 
     .arch default               // from here on, a 386
@@ -75,7 +77,7 @@ start_up:
     cld
 
     movw $__paragraphs_kept, %bx
-    movb $0x4A, %ah             // ES is still the prefix
+    movb $DOS_RESIZE_MEMORY >> 8, %ah   // ES is still the prefix
     int $0x21
     jc refuse
 

@@ -2,6 +2,7 @@
 
 #include "bios/video.hpp"
 #include "format/picture_stream.hpp"
+#include "runtime/lifetime.hpp"
 
 namespace {
 
@@ -20,18 +21,18 @@ int16_t sample_pixel(const sampling_settings& settings, int16_t x, int16_t y) {
 
 // The loops over a row's pixels have the sampler, the read and the interrupt call inline. Not
 // inline itself: inside capture_picture's loop, RLEGRAB's capture loop took a tenth longer.
-[[gnu::flatten, gnu::noinline]] encoded_text encode_screen(const sampling_settings& settings, char* text, char* text_end) {
+[[gnu::flatten, gnu::noinline]] INTERRUPT_TIME_CODE encoded_text encode_screen(const sampling_settings& settings, char* text, char* text_end) {
     return encode_window(bios_raster{}, settings, text, text_end);
 }
 
-void forget_captures(capture_state& state) {
+START_UP_CODE void forget_captures(capture_state& state) {
     state.result = {nothing_captured, 0, state.buffer};
     state.kept = {};
 }
 
 namespace {
 
-capture_outcome capture_shown(capture_state& state, raster on) {
+INTERRUPT_TIME_CODE capture_outcome capture_shown(capture_state& state, raster on) {
     // A screen without a raster, or one whose picture the BIOS cannot read, has none to take,
     // and a press there must not cost the user the capture before it: nothing changes, nothing
     // is counted.
@@ -83,7 +84,7 @@ capture_outcome capture_shown(capture_state& state, raster on) {
 
 }  // namespace
 
-capture_outcome capture_picture(capture_state& state) {
+INTERRUPT_TIME_CODE capture_outcome capture_picture(capture_state& state) {
     capture_outcome outcome = capture_shown(state, begin_reading_screen());
     end_reading_screen();
     return outcome;

@@ -5,7 +5,9 @@
 #include <string.h>
 
 #include "capture/capture.hpp"
-#include "runtime/start_up.hpp"
+#include "runtime/lifetime.hpp"
+
+START_UP_CONST const char usage_line[] = "usage: rlegrab [-n] [-h] [-hw] [-hb] [-x N] [-y N] <file>\n";
 
 namespace {
 
@@ -18,7 +20,7 @@ int16_t value_of(const char* text) { return int16_t(uint16_t(atoi(text))); }
 
 // rlegrab reads its command line before its nested shell: start-up code.
 START_UP_CODE bool asks_for_usage(int argc, char** argv) {
-    static const char* const questions[] = {"--help", "-?", "/?"};
+    START_UP_CONST static const char* const questions[] = {"--help", "-?", "/?"};
     if (argc != 2) return false;
     for (const char* question : questions)
         if (strcmp(argv[1], question) == 0) return true;

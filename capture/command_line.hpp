@@ -14,8 +14,8 @@
 #include "sampling/column_options.hpp"
 
 // The usage line: what --help, -? or /? as the only argument prints, and what follows "Bad file
-// name!" when no file name was given.
-inline constexpr char usage_line[] = "usage: rlegrab [-n] [-h] [-hw] [-hb] [-x N] [-y N] <file>\n";
+// name!" when no file name was given, both before the nested shell (start-up data).
+extern const char usage_line[];
 
 // True when the only argument asks for the usage line. Anywhere else these words are file names,
 // as every argument is that the options before it leave current.

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "runtime/lifetime.hpp"
+
 namespace {
 
 char folded(char c, bool fold_case) { return fold_case && c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
@@ -33,7 +35,7 @@ char* make_numbered_name(char* name, size_t size, const char* separators, int lo
     return digits;
 }
 
-void set_file_number(char* digits, int16_t number) {
+AFTER_SHELL_CODE void set_file_number(char* digits, int16_t number) {
     for (int at = file_number_digits - 1; at >= 0; --at) {
         digits[at] = char('0' + number % 10);
         number = int16_t(number / 10);

@@ -34,9 +34,9 @@
 #include "capture/hook.hpp"
 #include "capture/nested_shell.hpp"
 #include "capture/output_file.hpp"
+#include "capture/picture_files.hpp"
 #include "capture/upper_memory.hpp"
-#include "format/picture_stream.hpp"
-#include "runtime/start_up.hpp"
+#include "runtime/lifetime.hpp"
 
 // The program's one capture state. On DOS its buffer lies over the start-up
 // (capture/dos/CMakeLists.txt), so it keeps this name, unmangled, for the link to find it.
@@ -45,75 +45,9 @@ capture_state rlegrab_capture;
 namespace {
 
 // The print-screen handler: the capture, then the beep that tells the user what it came to.
-void capture_on_request() { beep_outcome(capture_picture(rlegrab_capture)); }
+INTERRUPT_TIME_CODE void capture_on_request() { beep_outcome(capture_picture(rlegrab_capture)); }
 
-// The messages are fixed texts and two numbers: fputs does, and the program needs no printf.
-void say(const char* text) { fputs(text, stdout); }
-
-void say_number(int16_t value) {
-    char digits[7];
-    char* at = digits + sizeof digits;
-    *--at = '\0';
-    uint16_t left = uint16_t(value);
-    do {
-        *--at = char('0' + left % 10);
-        left = uint16_t(left / 10);
-    } while (left != 0);
-    say(at);
-}
-
-// The opening sequence, the body up to its NUL and the closing sequence, put in the file's place;
-// false when any write, the close or the replacing fails, as on a full disk. A failed write
-// stays with the stream, and the file is not replaced.
-bool write_picture_stream(FILE* file, const char* body) {
-    if (fputs(opening_sequence, file) != EOF && fputs(body, file) != EOF) fputs(closing_sequence, file);
-    return finish_output_file(file);
-}
-
-void say_if_cut(const capture_result& result) {
-    if (result.outcome != cut_picture) return;
-    say("Picture too detailed, only the top ");
-    say_number(result.rows_kept);
-    say(" of ");
-    say_number(picture_rows);
-    say(" rows kept!\n");
-}
-
-void say_not_kept(int16_t captures, const char* why) {
-    if (captures == 0) return;
-    say_number(captures);
-    say(captures == 1 ? " capture not kept: " : " captures not kept: ");
-    say(why);
-    say("!\n");
-}
-
-// The texts that -n kept, in the order taken, each to the numbered file of its number, from
-// first on; true when every one was written. A file that cannot be written is said, and the
-// others are written all the same.
-bool write_numbered_files(int16_t first) {
-    const kept_captures& kept = rlegrab_capture.kept;
-    if (kept.count == 0) say("No capture was taken; no file was written.\n");
-    // Only a first capture can be cut, and then it is the only one.
-    say_if_cut(rlegrab_capture.result);
-    bool all_written = true;
-    const char* text = rlegrab_capture.buffer;
-    for (int16_t index = 0; index < kept.count; ++index) {
-        if (index == kept.in_buffer) text = kept.more.start;
-        use_numbered_file(int16_t(first + index));
-        FILE* file = begin_output_file();
-        bool written = file != nullptr && write_picture_stream(file, text);
-        say(written ? "Wrote " : file != nullptr ? "Error writing " : "Cannot write ");
-        say(numbered_file_name());
-        say(written ? "\n" : "!\n");
-        all_written = all_written && written;
-        text += strlen(text) + 1;
-    }
-    say_not_kept(kept.no_room, "the capture buffer was full");
-    static_assert(last_file_number == 999, "the messages name the last number");
-    say_not_kept(kept.no_number, "no number was left after 999");
-    return all_written;
-}
-
+// The messages before the shell: fixed texts, as after it (picture_files.hpp).
 START_UP_CONST const char already_running[] = "rlegrab is already running in this shell!\n";
 START_UP_CONST const char every_number_taken[] = "Every number up to 999 is taken!\n";
 START_UP_CONST const char bad_name_at_start[] = "Bad file name!\n";
@@ -152,7 +86,7 @@ START_UP_CODE int start_rlegrab(int argc, char** argv, bool& numbered, int16_t& 
 
 }  // namespace
 
-int main(int argc, char** argv) {
+AFTER_SHELL_CODE int main(int argc, char** argv) {
     bool numbered = false;
     int16_t first_number = 0;
     int status = start_rlegrab(argc, argv, numbered, first_number);
@@ -164,52 +98,5 @@ int main(int argc, char** argv) {
     int16_t shell = run_nested_shell();
     // The file gets one whole capture: no request reaches the buffer while it is written.
     unhook_print_screen();
-    // Without a shell no capture was possible: an existing file keeps its picture.
-    if (shell != 0) {
-        say("Cannot start the nested shell: ");
-        say(shell_failure(shell));
-        say("!\n");
-        return 1;
-    }
-    if (numbered) return write_numbered_files(first_number) ? 0 : 1;
-    // The empty picture would take the place of a picture: an existing file keeps its own. A
-    // missing one gets the empty picture, so that the file is there as asked; and the words say
-    // that it is empty, never that a picture was written.
-    bool nothing = rlegrab_capture.result.outcome == nothing_captured;
-    if (nothing && output_file_exists()) {
-        say("No capture was taken; ");
-        say(output_file_name());
-        say(" was left as it was.\n");
-        return 0;
-    }
-
-    say_if_cut(rlegrab_capture.result);
-    if (!nothing) {
-        say("Writing file now....");
-        fflush(stdout);
-    }
-    FILE* file = begin_output_file();
-    if (!file) {
-        say("Bad file name!\n");
-        return 1;
-    }
-    if (!write_picture_stream(file, rlegrab_capture.buffer)) {
-        say("Error writing file!\n");
-        return 1;
-    }
-    // The named place could not take the picture, but another one did.
-    if (const char* moved = output_file_moved_to()) {
-        say("Bad file name! The picture went to ");
-        say(moved);
-        say(" instead.\n");
-        return 1;
-    }
-    if (nothing) {
-        say("No capture was taken; an empty picture was written to ");
-        say(output_file_name());
-        say(".\n");
-        return 0;
-    }
-    say("end rle generation\n");
-    return 0;
+    return write_picture_files(shell, numbered, first_number);
 }

@@ -66,7 +66,7 @@ endfunction()
 # stack, 4096; FILES, the number of files that may be open at once, 4, each with a buffer of
 # FILE_BUFFER bytes, 512; standard output's buffer, OUTPUT_BUFFER bytes, 512 (runtime/dos/com.ld).
 # START_UP_BUFFER names a global array of the program that it first writes once its start-up is
-# done (runtime/start_up.hpp): the link lays the array over the start-up, which must fit in
+# done (runtime/lifetime.hpp): the link lays the array over the start-up, which must fit in
 # it.
 function(set_dos_program_memory name)
   cmake_parse_arguments(PARSE_ARGV 1 arg ""

@@ -16,7 +16,7 @@
     .equ start_high, 0x0C
     .equ start_low, 0x0D
 
-    .text
+    .section .interrupt_time.text, "ax"
 // int16_t keep_vga_registers(uint16_t mode): on a VGA (function 1Ah of the video BIOS answers
 // 1Ah, display 7 or 8), keeps the graphics controller's index, read map and mode register and the
 // sequencer's and CRT controller's indexes, sets read mode 0, and returns 0 when the CRT

@@ -18,6 +18,7 @@
 // be the first as the BIOS knows it, and the controller is left as the BIOS's calls leave it.
 #include "bios/video.hpp"
 #include "runtime/dos/dos_memory.hpp"
+#include "runtime/lifetime.hpp"
 
 // interrupt_time_registers.S
 extern "C" int16_t keep_vga_registers(uint16_t mode);
@@ -29,7 +30,7 @@ constexpr int16_t not_a_vga = -2;
 
 }  // namespace
 
-raster begin_reading_screen() {
+INTERRUPT_TIME_CODE raster begin_reading_screen() {
     unsigned mode = current_video_mode();
     raster on = raster_of(mode);
     if (on.rows == 0) return on;
@@ -40,4 +41,4 @@ raster begin_reading_screen() {
     return page == 0 ? on : raster{0, 0};
 }
 
-void end_reading_screen() { give_vga_registers_back(); }
+INTERRUPT_TIME_CODE void end_reading_screen() { give_vga_registers_back(); }

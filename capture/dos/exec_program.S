@@ -3,7 +3,7 @@
 #include "runtime/dos/pc.h"
 
     .code16
-    .text
+    .section .after_shell.text, "ax"     // it returns once the program has ended
 // exec_program (exec_program.hpp). Early DOS versions give back no register but CS and IP, so
 // the stack is found again through CS, and everything that the caller keeps is restored from it.
     .globl exec_program

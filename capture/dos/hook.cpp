@@ -11,7 +11,7 @@
 // second RLEGRAB started in the nested shell knows that it would capture inside the first.
 //
 // The hook drops every request until the nested shell starts (take_print_screen_requests):
-// until then the capture buffer holds the program's start-up (runtime/start_up.hpp).
+// until then the capture buffer holds the program's start-up (runtime/lifetime.hpp).
 #include "capture/hook.hpp"
 #include "capture/nested_shell.hpp"
 
@@ -23,7 +23,7 @@
 #include "capture/dos/entry_stub.h"
 #include "capture/dos/print_screen_requests.hpp"
 #include "runtime/dos/dos_memory.hpp"
-#include "runtime/start_up.hpp"
+#include "runtime/lifetime.hpp"
 
 // What the vector points at: its code, then the fields that the common entry reads.
 struct [[gnu::packed]] entry_stub {
@@ -84,11 +84,11 @@ START_UP_CODE void hook_print_screen(print_screen_handler handler) {
     hooked = true;
 }
 
-void take_print_screen_requests() {
+AFTER_SHELL_CODE void take_print_screen_requests() {
     if (hooked) print_screen_stub.busy = 0;
 }
 
-void unhook_print_screen() {
+AFTER_SHELL_CODE void unhook_print_screen() {
     if (!hooked) return;
     // The terminate routine stays: at the end it writes the same previous handlers again.
     give_vectors_back();

@@ -1,19 +1,15 @@
-// What the print-screen hook needs below C++: the entry stub and the common entry of the
-// handler, the keyboard handler that raises the print-screen interrupt where the keyboard BIOS
-// does not, the vector writes, and the routine that DOS's terminate address leads through while
-// the hook is in place.
+// Interrupt time (runtime/lifetime.hpp): what the print-screen hook runs inside the requests, below
+// C++: the entry stub and the common entry of the handler, the video BIOS's count, the keyboard
+// handler that raises the print-screen interrupt where the keyboard BIOS does not, and the
+// answer to the installed check. The vectors are hooked and given back, and DOS's terminate
+// address led through the program, by vectors.S.
 
 #include "capture/dos/entry_stub.h"
-#include "capture/dos/output_pending.h"
 #include "runtime/dos/pc.h"
 
     .code16
 
-    .equ print_screen_slot, PRINT_SCREEN_VECTOR * 4
-    .equ keyboard_slot, KEYBOARD_VECTOR * 4
     .equ video_slot, VIDEO_VECTOR * 4
-    .equ multiplex_slot, MULTIPLEX_VECTOR * 4
-    .equ terminate_slot, TERMINATE_VECTOR * 4
 
 // The print-screen key's scan code, and the prefix of the enhanced keyboard's own keys.
     .equ print_screen_code, 0x37
@@ -56,9 +52,9 @@ print_screen_stub:
 // before it ends: a held request would only capture the same screen again.
 //
 // A request that comes while the interrupted program is inside a video BIOS call (video_depth,
-// counted by video_entry) must not call the BIOS inside itself: it waits (wait_for_video_call),
-// and video_entry raises it again once that call has returned.
-    .text
+// counted by video_entry) must not call the BIOS inside itself: it waits, and video_entry
+// raises it again once that call has returned.
+    .section .interrupt_time.text, "ax"
     .globl interrupt_entry
 interrupt_entry:
     movw $0, %cs:print_screen_key   // the key, if it was one, has had its request
@@ -127,6 +123,7 @@ interrupt_entry:
 // (video_exit_plain: IRET; video_exit_to_request: a jump to raise_waiting_request), so that the
 // call that nothing waits for pays no test for it. Nothing can run between the count down and
 // that word: the BIOS's IRET has given back the flags pushed here, with interrupts disabled.
+    .globl video_entry
 video_entry:
     incb %cs:video_depth
     pushfw
@@ -202,6 +199,7 @@ restore_video_hook:
 // that the chained handler raised is not raised a second time. Beyond the interrupt's own 6
 // bytes, the interrupted stack carries the 4 of this handler and the 6 of the chained call, or
 // when it raises interrupt 5, that interrupt's 6 and the 8 of interrupt_entry.
+    .globl keyboard_entry
 keyboard_entry:
     pushw %ds
     pushw %ax
@@ -238,6 +236,7 @@ keyboard_entry:
 // (entry_stub.h), by which a RLEGRAB started in the nested shell knows that it would capture
 // inside this one, whoever hooked the print-screen vector since; every other call goes on to
 // the handler that was there before, untouched.
+    .globl multiplex_entry
 multiplex_entry:
     cmpw $MULTIPLEX_CHECK, %ax
     jne 1f
@@ -250,185 +249,9 @@ multiplex_entry:
     iretw
 1:  ljmpw *%cs:previous_multiplex
 
-// void hook_vectors(uint16_t vector): points the vector at the entry stub and, for the
-// print-screen vector, vector 9 at keyboard_entry, vector 10h at video_entry and vector 2Fh at
-// multiplex_entry, each in one store, after keeping what they held and leading DOS's terminate
-// address in the prefix through terminate_door (lead_ends_through_door), so that no end of the
-// program finds the vectors hooked without the way to put them back. Part of the start-up
-// (runtime/start_up.hpp): it runs before the nested shell.
-    .section .start_up.text, "ax"
-    .globl hook_vectors
-hook_vectors:                   // the vector in AX; DS is the program's segment
-    pushw %es
-    xorw %dx, %dx
-    movw %dx, %es
-    movzbl %al, %ecx
-    shlw $2, %cx
-    movw %cx, hooked_slot
-    movb $1, vectors_hooked
-    movl %es:(%ecx), %edx
-    movl %edx, previous_handler
-    movl %es:keyboard_slot, %edx
-    movl %edx, previous_keyboard
-    movl %es:video_slot, %edx
-    movl %edx, previous_video
-    movl %es:multiplex_slot, %edx
-    movl %edx, previous_multiplex
-    calll lead_ends_through_door
-    movw %cs, %dx
-    shll $16, %edx
-    movw $print_screen_stub, %dx
-    movl %edx, %es:(%ecx)
-    cmpw $print_screen_slot, %cx
-    jne 1f
-    movw $keyboard_entry, %dx
-    movl %edx, %es:keyboard_slot
-    movw $video_entry, %dx
-    movl %edx, %es:video_slot
-    movw $multiplex_entry, %dx
-    movl %edx, %es:multiplex_slot
-1:  popw %es
-    retl
-
-// void lead_ends_through_door(): DOS's terminate address in the prefix where the program started
-// leads through terminate_door in this copy of the program, which the first call keeps what the
-// prefix held for. Called before anything that an end of the program must undo (a temporary file,
-// the vectors), and again once the program has moved into upper memory. Keeps every register but
-// the flags.
-    .globl lead_ends_through_door
-lead_ends_through_door:
-    pushw %fs
-    pushl %edx
-    cmpw $0, prefix_segment     // not moved yet: the prefix is this program's own segment
-    jne 1f
-    movw %cs, prefix_segment
-1:  movw prefix_segment, %fs
-    cmpl $0, previous_terminate
-    jne 1f
-    movl %fs:PSP_TERMINATE_ADDRESS, %edx
-    movl %edx, previous_terminate
-1:  movw $terminate_door, %fs:PSP_TERMINATE_ADDRESS
-    movw %cs, %fs:PSP_TERMINATE_ADDRESS + 2
-    popl %edx
-    popw %fs
-    retl
-
-    .text
-// void give_vectors_back(): the vectors as they were before hook_vectors, and DOS's terminate
-// vector as the prefix had it (only an end of the program reads it, and DOS sets it again from
-// the prefix then). Every register and flag comes back; it runs on whatever stack it is called
-// on.
-    .globl give_vectors_back
-give_vectors_back:
-    pushw %ds
-    pushl %eax
-    pushl %ecx
-    xorw %ax, %ax
-    movw %ax, %ds
-    cmpb $0, %cs:vectors_hooked
-    je 1f
-    movb $0, %cs:vectors_hooked
-    movzwl %cs:hooked_slot, %ecx
-    movl %cs:previous_handler, %eax
-    movl %eax, (%ecx)           // one store: no request finds half a vector
-    cmpw $print_screen_slot, %cx
-    jne 1f
-    movl %cs:previous_keyboard, %eax
-    movl %eax, keyboard_slot
-    movl %cs:previous_video, %eax
-    movl %eax, video_slot
-    movl %cs:previous_multiplex, %eax
-    movl %eax, multiplex_slot
-1:  movl %cs:previous_terminate, %eax
-    movl %eax, terminate_slot
-    popl %ecx
-    popl %eax
-    popw %ds
-    retl
-
-// DOS leaves every program through the terminate address in its program segment prefix (the
-// copy of interrupt 22h at offset 0Ah): the end through function 4Ch, and the ends that DOS
-// makes itself on Ctrl-C or Ctrl-Break and after "Abort" on a critical error. While the hook is
-// in place, that address leads here. DOS has given the program's memory back by now but nothing
-// has used it yet: this runs on the parent's stack, puts the vectors back, and goes where DOS
-// meant to go, with every register and flag as DOS left them. An upper memory block that the
-// program lives in (upper_memory.hpp) goes back to DOS here, where DOS's own end is done and the
-// parent may call DOS again, should DOS not have freed it with the rest. It is freed with the
-// upper memory blocks linked, and then a request for more memory than there is makes DOS join it
-// to the free memory beside it, as it was before the program took it (DOS joins free blocks
-// when it looks for one); the link is then set back as it was.
-terminate_door:
-    calll give_vectors_back
-    calll settle_output_file
-    pushfw
-    pushw %es
-    pushw %ax
-    pushw %bx
-    movw %cs:upper_block, %ax
-    testw %ax, %ax
-    jz 1f
-    movw $DOS_UPPER_MEMORY_LINK, %ax        // AL: whether the upper memory blocks are linked
-    int $0x21
-    pushw %ax
-    movw $DOS_SET_UPPER_MEMORY_LINK, %ax    // link them
-    movw $1, %bx
-    int $0x21
-    movw %cs:upper_block, %ax
-    movw %ax, %es
-    movb $DOS_FREE_MEMORY >> 8, %ah         // the block at ES
-    int $0x21
-    movw $DOS_ALLOCATE_MEMORY, %ax          // more than there is: refused, once the free blocks are joined
-    movw $0xFFFF, %bx
-    int $0x21
-    popw %bx                    // the link as it was
-    xorb %bh, %bh
-    movw $DOS_SET_UPPER_MEMORY_LINK, %ax
-    int $0x21
-1:  popw %bx
-    popw %ax
-    popw %es
-    popfw
-    ljmpw *%cs:previous_terminate
-
-// The picture's temporary file, when an end of the program comes while it is there
-// (output_file.cpp, which keeps output_pending): one that is not whole yet goes; a whole one
-// takes the file's place, as the program was about to make it, so that an end never leaves the
-// old file gone and the picture under the temporary name. Every register and flag comes back.
-settle_output_file:
-    pushfw
-    pushal
-    pushw %ds
-    pushw %es
-    movw %cs, %ax
-    movw %ax, %ds
-    movw %ax, %es
-    movb output_pending, %bl
-    movb $OUTPUT_SETTLED, output_pending
-    movw $output_temporary, %dx
-    cmpb $OUTPUT_DISCARD, %bl
-    je 2f
-    cmpb $OUTPUT_RENAME, %bl
-    je 1f
-    cmpb $OUTPUT_REPLACE, %bl
-    jne 3f
-    movw $output_whole, %dx
-    movb $DOS_REMOVE_FILE >> 8, %ah         // the file DS:DX: the old one
-    int $0x21
-    movw $output_temporary, %dx
-1:  movw $output_whole, %di
-    movb $DOS_RENAME_FILE >> 8, %ah         // DS:DX to ES:DI
-    int $0x21
-    jmp 3f
-2:  movb $DOS_REMOVE_FILE >> 8, %ah         // the temporary file
-    int $0x21
-3:  popw %es
-    popw %ds
-    popal
-    popfw
-    retl
-
     .bss
     .p2align 2
+    .globl previous_handler, previous_keyboard, previous_video, previous_multiplex
 previous_handler:               // the handlers that the hooked vector and vector 9 had before
     .long 0
 previous_keyboard:
@@ -437,17 +260,11 @@ previous_video:
     .long 0
 previous_multiplex:
     .long 0
-previous_terminate:             // the terminate address that DOS put in the prefix
-    .long 0
 print_screen_key:               // see keyboard_entry
-    .word 0
-hooked_slot:                    // where the hooked vector lies in the vector table
     .word 0
 video_depth:                    // the video BIOS calls under way that video_entry passed on
     .byte 0
 video_bypassed:                 // bypass_video_hook changed the vector
-    .byte 0
-vectors_hooked:                 // hook_vectors has hooked them, give_vectors_back not yet
     .byte 0
 previous_code:                  // the scan code that the keyboard sent last
     .byte 0

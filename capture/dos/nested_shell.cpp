@@ -4,7 +4,7 @@
 // PATH instead.) DOS loads whatever the name names, and takes a file that is not an .EXE for a
 // .COM: a name that ends in neither is refused before the EXEC.
 //
-// Everything up to the EXEC is RLEGRAB's start-up (runtime/start_up.hpp), which lies in the
+// Everything up to the EXEC is RLEGRAB's start-up (runtime/lifetime.hpp), which lies in the
 // capture buffer until then: the hook drops every request until the buffer holds the empty text
 // and nothing of the start-up runs any more, just before the EXEC. What the EXEC reads lies
 // outside the buffer: the interpreter's name in the environment, the tail and the file control
@@ -19,7 +19,7 @@
 #include "capture/dos/print_screen_requests.hpp"
 #include "runtime/dos/dos_files.hpp"
 #include "runtime/dos/dos_memory.hpp"
-#include "runtime/start_up.hpp"
+#include "runtime/lifetime.hpp"
 
 // The capture buffer, laid over the start-up by the link (capture/dos/CMakeLists.txt).
 extern "C" char __start_up_buffer[];
@@ -97,7 +97,7 @@ START_UP_CODE int16_t prepare_exec(const char* command) {
 
 namespace {
 
-int16_t run_interpreter(const char* command) {
+AFTER_SHELL_CODE int16_t run_interpreter(const char* command) {
     int16_t refused = prepare_exec(command);
     if (refused != 0) return refused;
     // The start-up is done: from here on the capture buffer holds the text of the captures,
@@ -114,7 +114,7 @@ int16_t run_nested_shell() { return run_interpreter(nullptr); }
 
 int16_t run_command(const char* command) { return run_interpreter(command); }
 
-const char* shell_failure(int16_t result) {
+AFTER_SHELL_CODE const char* shell_failure(int16_t result) {
     if (result == names_a_device) return "COMSPEC names a device";
     if (result == -1) return "COMSPEC is not set";
     if (result == not_enough_memory) return "not enough memory";

@@ -29,7 +29,7 @@
 #include "runtime/dos/dos_call.hpp"
 #include "runtime/dos/dos_files.hpp"
 #include "runtime/dos/dos_find.hpp"
-#include "runtime/start_up.hpp"
+#include "runtime/lifetime.hpp"
 
 // The capture state, laid over the start-up (capture/dos/CMakeLists.txt): once the picture is
 // in its temporary file, nothing reads it again, and the file can be held there.
@@ -70,20 +70,20 @@ bool may_replace = true;
 // Where the picture went instead of the named file, or null.
 const char* moved_to;
 
-char* last_part(char* name) {
+AFTER_SHELL_CODE char* last_part(char* name) {
     char* part = name;
     for (char* at = name; *at != 0; ++at)
         if (*at == '\\' || *at == '/' || *at == ':') part = at + 1;
     return part;
 }
 
-bool same_name(const char* a, const char* b) {
+AFTER_SHELL_CODE bool same_name(const char* a, const char* b) {
     for (; *a != 0 || *b != 0; ++a, ++b)
         if ((*a | 0x20) != (*b | 0x20)) return false;
     return true;
 }
 
-void name_temporary_file(const char* target, char digit) {
+AFTER_SHELL_CODE void name_temporary_file(const char* target, char digit) {
     memcpy(temporary, target, sizeof whole);
     char* end = last_part(temporary);
     for (int i = 0; i < 8 && *end != 0 && *end != '.'; ++i) ++end;
@@ -96,7 +96,7 @@ void name_temporary_file(const char* target, char digit) {
 // an end from then on removes it. When the ten names NAME.$$0 to NAME.$$9 are all taken (by
 // temporary files that a machine's reset left, or by files of the user's, which are never
 // touched), DOS 3 and later make up a name of their own in the directory (function 5Ah).
-FILE* new_temporary_file(const char* target) {
+AFTER_SHELL_CODE FILE* new_temporary_file(const char* target) {
     for (char digit = '0'; digit <= '9'; ++digit) {
         name_temporary_file(target, digit);
         // The temporary file must never be the file itself: its removal at the end would take
@@ -122,7 +122,7 @@ FILE* new_temporary_file(const char* target) {
 // there. Where the picture may take the place of what target names, that must be a file that
 // DOS lets go, or nothing; where it is written instead of the named file (keep), whatever is
 // there stays, and the picture then keeps its temporary name.
-FILE* begin_writing(const char* target, bool keep) {
+AFTER_SHELL_CODE FILE* begin_writing(const char* target, bool keep) {
     const char* part = last_part(const_cast<char*>(target));
     if (*part == 0 || *part == '.') return nullptr;
     for (const char* at = target; *at != 0; ++at)
@@ -136,7 +136,7 @@ FILE* begin_writing(const char* target, bool keep) {
 
 // Makes the file name anew with the first size bytes of the capture buffer; false when that
 // fails, and then there is no such file.
-bool write_from_buffer(const char* name, uint16_t size) {
+AFTER_SHELL_CODE bool write_from_buffer(const char* name, uint16_t size) {
     dos_registers made = dos_call(dos::create_file, 0, 0, dos_offset(name));
     if (made.failed) return false;
     dos_registers written = dos_call(dos::write_file, made.ax, size, dos_offset(__start_up_buffer));
@@ -151,7 +151,7 @@ bool write_from_buffer(const char* name, uint16_t size) {
 // Writes the picture in the file's place from the temporary file where the rename failed. The
 // temporary file goes first, as its directory entry may be the one that the file needs. False
 // when the picture is then still (or again) under the temporary name only.
-bool write_in_place() {
+AFTER_SHELL_CODE bool write_in_place() {
     dos_registers source = dos_call(dos::open_for_reading, 0, 0, dos_offset(temporary));
     if (source.failed) return false;
     // The whole capture state is free now, and larger than any picture file.
@@ -169,7 +169,7 @@ START_UP_CODE bool make_whole(const char* name, char* made) { return dos_whole_n
 
 }  // namespace
 
-// Part of the start-up (runtime/start_up.hpp): it runs before the nested shell.
+// Part of the start-up (runtime/lifetime.hpp): it runs before the nested shell.
 START_UP_CODE bool choose_output_file(const char* name) {
     // From here on an end of the program, whatever makes it, takes the temporary file away.
     lead_ends_through_door();
@@ -187,7 +187,7 @@ START_UP_CODE bool choose_output_file(const char* name) {
     return true;
 }
 
-FILE* begin_output_file() {
+AFTER_SHELL_CODE FILE* begin_output_file() {
     FILE* stream = begin_writing(whole, false);
     if (stream != nullptr || !may_replace || started_in[0] == 0) return stream;
     // The named place cannot take the picture (its folder or drive is gone, or a folder or a
@@ -208,7 +208,7 @@ FILE* begin_output_file() {
     return nullptr;
 }
 
-bool finish_output_file(FILE* stream) {
+AFTER_SHELL_CODE bool finish_output_file(FILE* stream) {
     bool written = fclose(stream) == 0;
     if (is_device) return written;
     if (written) {
@@ -240,11 +240,11 @@ bool finish_output_file(FILE* stream) {
     return false;
 }
 
-const char* output_file_moved_to() { return moved_to; }
+AFTER_SHELL_CODE const char* output_file_moved_to() { return moved_to; }
 
-const char* output_file_name() { return given; }
+AFTER_SHELL_CODE const char* output_file_name() { return given; }
 
-bool output_file_exists() { return !is_device && dos_attributes(whole) != -1; }
+AFTER_SHELL_CODE bool output_file_exists() { return !is_device && dos_attributes(whole) != -1; }
 
 namespace {
 
@@ -293,9 +293,9 @@ START_UP_CODE int16_t choose_numbered_files(const char* name) {
     return first;
 }
 
-void use_numbered_file(int16_t number) {
+AFTER_SHELL_CODE void use_numbered_file(int16_t number) {
     may_replace = false;
     set_file_number(number_digits, number);
 }
 
-const char* numbered_file_name() { return whole; }
+AFTER_SHELL_CODE const char* numbered_file_name() { return whole; }

@@ -10,6 +10,7 @@
 #include "capture/outcome_beep.hpp"
 
 #include "runtime/dos/ports.hpp"
+#include "runtime/lifetime.hpp"
 
 namespace {
 
@@ -41,7 +42,7 @@ constexpr tone not_kept_pause = tone_of(300, 80);
 // ends the wait, and every wait after it, instead of holding the program for ever.
 constexpr uint32_t most_reads_a_half_period = 65536;
 
-uint16_t channel_2_count() {
+INTERRUPT_TIME_CODE uint16_t channel_2_count() {
     port_out(timer_control, latch_channel_2);
     uint8_t low = port_in(timer_channel_2);
     uint8_t high = port_in(timer_channel_2);
@@ -50,7 +51,7 @@ uint16_t channel_2_count() {
 
 // Waits while channel 2 runs through so many half periods: in mode 3 its count falls from the
 // divisor and starts again from it at each one. False when the timer did not count.
-bool wait_half_periods(uint16_t half_periods) {
+INTERRUPT_TIME_CODE bool wait_half_periods(uint16_t half_periods) {
     uint16_t before = channel_2_count();
     while (half_periods-- != 0) {
         uint32_t reads = most_reads_a_half_period;
@@ -67,7 +68,7 @@ bool wait_half_periods(uint16_t half_periods) {
 
 // Channel 2 at the tone, running, and for the tone's time heard or not; false when the timer did
 // not count.
-bool sound(uint8_t found, const tone& t, bool heard) {
+INTERRUPT_TIME_CODE bool sound(uint8_t found, const tone& t, bool heard) {
     port_out(timer_control, channel_2_square_wave);
     port_out(timer_channel_2, uint8_t(t.divisor));
     port_out(timer_channel_2, uint8_t(t.divisor >> 8));
@@ -78,7 +79,7 @@ bool sound(uint8_t found, const tone& t, bool heard) {
 
 }  // namespace
 
-void beep_outcome(capture_outcome outcome) {
+INTERRUPT_TIME_CODE void beep_outcome(capture_outcome outcome) {
     uint32_t flags = enable_interrupts();
     uint8_t found = port_in(speaker_port);
     if (outcome != not_kept)

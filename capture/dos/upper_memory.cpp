@@ -2,7 +2,7 @@
 
 #include "runtime/dos/dos_call.hpp"
 #include "runtime/dos/dos_memory.hpp"
-#include "runtime/start_up.hpp"
+#include "runtime/lifetime.hpp"
 
 // com.ld: the paragraphs that the program keeps, all of its memory from the prefix on, and its
 // end: an upper memory block may hold more beyond it.

@@ -2,8 +2,10 @@
  * Everything the program has lies in that one segment (CS = DS = ES = SS):
  *
  *   0000h           program segment prefix (command tail at 80h)
- *   0100h           code (the entry first), read-only data, initialised data
- *   __start_up      the start-up's code and read-only data (runtime/start_up.hpp), the end of
+ *   0100h           code (the entry first); the code of interrupt time, from __interrupt_time to
+ *                   __interrupt_time_end, and of after the shell, from __after_shell to
+ *                   __after_shell_end (runtime/lifetime.hpp); read-only data, initialised data
+ *   __start_up      the start-up's code and read-only data (runtime/lifetime.hpp), the end of
  *                   the file; then its uninitialised data, cleared by the start-up. A buffer of the
  *                   program may lie over them (below)
  *   __bss_start     uninitialised data, cleared by the start-up
@@ -42,6 +44,18 @@ SECTIONS
     .text : {
         KEEP(*(.text.entry))
         *(.text .text.*)
+    }
+    /* What runs inside a request, and what runs once a nested shell has ended
+     * (runtime/lifetime.hpp): each a section of its own, so that the map shows what it keeps. */
+    .interrupt_time : {
+        __interrupt_time = .;
+        *(.interrupt_time.text)
+        __interrupt_time_end = .;
+    }
+    .after_shell : {
+        __after_shell = .;
+        *(.after_shell.text)
+        __after_shell_end = .;
     }
     .rodata : { *(.rodata .rodata.*) }
     .init_array : {
@@ -97,6 +111,11 @@ SECTIONS
 /* The stack pointer must never wrap: 32-bit addressing through ESP would then leave the
  * segment. */
 ASSERT(__stack_top <= 0xFFF0, "the program, its heap and its stack do not fit in one 64 KB segment")
+/* A program that sets a goal for the memory that it keeps (-Wl,--defsym,__resident_goal=N) is
+ * held to it here: every byte from its prefix up to __stack_top stays below 640 KB wherever no
+ * upper memory takes it (RLEGRAB.COM while its nested shell runs). */
+ASSERT(DEFINED(__resident_goal) ? __stack_top <= __resident_goal : 1,
+       "the program keeps more memory than its goal (__resident_goal)")
 ASSERT(__stack_size >= 1024, "the stack must be at least 1 KB")
 ASSERT(__file_streams <= 4, "at most four files open at once (FOPEN_MAX in stdio.h)")
 ASSERT(__file_buffer_size >= 1 && __output_buffer_size >= 1, "every buffer holds a byte at least")

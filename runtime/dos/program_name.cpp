@@ -4,7 +4,7 @@
 #include <stdint.h>
 
 #include "runtime/dos/dos_memory.hpp"
-#include "runtime/start_up.hpp"
+#include "runtime/lifetime.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 // The two refusals run on any processor: up to on_a_386 the code is 8086 code (the assembler
 // takes no other there), and the first 32-bit instruction comes after it.
 //
-// Everything from on_a_386 up to the call of main is start-up code (runtime/start_up.hpp): it
+// Everything from on_a_386 up to the call of main is start-up code (runtime/lifetime.hpp): it
 // lies at the end of the image, where a program may lay a buffer over it, so the call of main
 // and of exit is back here, in the code that stays.
 

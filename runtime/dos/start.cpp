@@ -1,12 +1,12 @@
 // The C++ half of the start-up: constructors of static objects, then the command tail split
 // into the argument list that main receives. start.S has done the rest.
 //
-// The argument list is data of the start-up (start_up.hpp): a program that lays a buffer over
+// The argument list is data of the start-up (lifetime.hpp): a program that lays a buffer over
 // the start-up has no arguments once it writes the buffer.
 #include <stdint.h>
 
 #include "runtime/dos/dos_memory.hpp"
-#include "runtime/start_up.hpp"
+#include "runtime/lifetime.hpp"
 
 namespace {
 

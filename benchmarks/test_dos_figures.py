@@ -18,9 +18,13 @@ from pathlib import Path
 BENCHMARKS = Path(__file__).resolve().parent
 sys.path.insert(0, str(BENCHMARKS))
 import dos_capture  # noqa: E402
+from dos_capture import dosbox  # noqa: E402
 import rleshow_dos  # noqa: E402
 
 CYCLES = 20000
+# A program segment prefix: all that RLEGRAB.COM keeps of the block where DOS loaded it, once it
+# has moved into upper memory.
+PREFIX_BYTES = 256
 
 # The goals: a capture, and a drawing, against as many bare BIOS calls as it makes (times as
 # long); the conventional memory that RLEGRAB.COM holds while its nested shell runs (bytes), with
@@ -31,11 +35,6 @@ CAPTURE_GOALS = {"blank": 1.25, "blank -hw": 2.0, "blank -hb": 2.0}
 # (capture/dos/interrupt_entry.S).
 VIDEO_CALL_GOAL = 1.65
 DRAWING_GOALS = {"TESTCARD.RLE": 2.5, "LONGEST.RLE": 4.0}
-# Without upper memory the program keeps its whole block below 640 KB, the 32,000-byte capture
-# buffer among it; the goal is the 42 KB that it has now (42,896 bytes, the VGA's registers kept
-# around a capture, the temporary file settled on every end and the installed check on the
-# multiplex interrupt among it), so that it grows no further.
-RESIDENT_GOALS = {True: 8192, False: 42 * 1024}
 # Runs of RLESHOW.COM on each stream, of which the fastest counts: DOS's reads of the file cost
 # more in some runs than in others (benchmarks/rleshow_dos.py).
 RUNS = 5
@@ -72,13 +71,17 @@ class Figures(unittest.TestCase):
                       f"bare loop (goal {goal})")
                 self.assertLessEqual(drawings[name] / bare, goal)
 
-    def test_memory_held_during_the_shell_within_its_goal(self):
-        for umb, goal in RESIDENT_GOALS.items():
-            with self.subTest(upper_memory=umb):
-                resident = dos_capture.resident_size(umb=umb)
-                print(f"\nheld below 640 KB while the nested shell runs, {'with' if umb else 'without'} upper "
-                      f"memory: {resident} bytes (goal {goal})")
-                self.assertLessEqual(resident, goal)
+    def test_memory_held_during_the_shell_is_the_block_or_the_prefix(self):
+        # Without upper memory the program keeps its whole block below 640 KB, which the link
+        # holds to its goal (__resident_goal, capture/dos/CMakeLists.txt); in upper memory it
+        # keeps the prefix alone there. Its environment and the arena headers are the same both
+        # ways.
+        without, within = dos_capture.resident_size(umb=False), dos_capture.resident_size(umb=True)
+        block = dosbox.map_symbol("RLEGRAB", "__stack_top")
+        print(f"\nheld below 640 KB while the nested shell runs: {without} bytes without upper memory "
+              f"(the block {block} bytes, goal {dosbox.map_symbol('RLEGRAB', '__resident_goal')}), "
+              f"{within} bytes with it")
+        self.assertEqual(without - within, block - PREFIX_BYTES)
 
 
 if __name__ == "__main__":

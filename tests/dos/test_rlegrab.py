@@ -24,9 +24,9 @@ WRITTEN = "Writing file now....end rle generation\r\n"
 NOTHING_TAKEN = "No capture was taken; an empty picture was written to {}.\r\n"
 EMPTY_PICTURE = b"\x1bGH\n\x1bGN"
 KEPT = "runner: status {}, vectors 5, 9, 10h and 2Fh kept, int 5 returned\r\n"
-# The most conventional memory that RLEGRAB.COM may hold while its nested shell runs, when it has
-# moved into upper memory: bytes.
-UPPER_MEMORY_RESIDENT = 8192
+# What a program segment prefix takes, in paragraphs: all that RLEGRAB.COM keeps of the block
+# where DOS loaded it, once it has moved into upper memory.
+PREFIX_PARAGRAPHS = 256 // 16
 USAGE = "usage: rlegrab [-n] [-h] [-hw] [-hb] [-x N] [-y N] <file>\r\n"
 
 
@@ -522,11 +522,10 @@ class UpperMemory(unittest.TestCase):
                             self.assertEqual(result.files[name], picture)
                 free[machine, umb] = int(seen[0][1].split("\n")[2].split()[1])
         # In upper memory the program leaves the shell all but its prefix and its environment: the
-        # shell has its block's room more below 640 KB, and RLEGRAB.COM holds at most 8 KB there.
+        # shell has its block's room more below 640 KB, less the prefix.
         held = paragraphs_kept() - (free["cga", True] - free["cga", False])
-        print(f"\nwith upper memory, RLEGRAB.COM holds {held * 16} bytes more below 640 KB than the shell's "
-              f"own, besides its environment")
-        self.assertLessEqual(held * 16, UPPER_MEMORY_RESIDENT)
+        print(f"\nwith upper memory, RLEGRAB.COM holds {held * 16} bytes below 640 KB besides its environment")
+        self.assertEqual(held, PREFIX_PARAGRAPHS)
 
 
 class FileNames(unittest.TestCase):

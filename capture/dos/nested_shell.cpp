@@ -17,12 +17,10 @@
 
 #include "capture/dos/exec_program.hpp"
 #include "capture/dos/print_screen_requests.hpp"
+#include "capture/dos/start_up_end.hpp"
 #include "runtime/dos/dos_files.hpp"
 #include "runtime/dos/dos_memory.hpp"
 #include "runtime/lifetime.hpp"
-
-// The capture buffer, laid over the start-up by the link (capture/dos/CMakeLists.txt).
-extern "C" char __start_up_buffer[];
 
 namespace {
 
@@ -102,7 +100,7 @@ AFTER_SHELL_CODE int16_t run_interpreter(const char* command) {
     if (refused != 0) return refused;
     // The start-up is done: from here on the capture buffer holds the text of the captures,
     // empty before the first, and only then does the hook take requests.
-    __start_up_buffer[0] = 0;
+    end_start_up();
     asm volatile("" ::: "memory");
     take_print_screen_requests();
     return int16_t(exec_program(environment_segment(), interpreter_at, &parameters));

@@ -97,7 +97,7 @@ def files_on_floppy(image):
 
 def programs():
     return {"RUNNER.COM": dosbox.find_program("RUNNER"), "NESTED.COM": dosbox.find_program("NESTED"),
-            "RLEGRAB.COM": dosbox.find_program("RLEGRAB")}
+            "RLEGRAB.COM": dosbox.find_program("RLEGRAB"), "GRABTRAP.COM": dosbox.find_program("GRABTRAP")}
 
 
 def paragraphs_kept():
@@ -144,11 +144,12 @@ def batch_lines(cases):
     return lines
 
 
-def run_cases(cases, last_args, last_env, before=(), files=None, **options):
-    """Runs the cases in one DOSBox, after the DOS commands before, and then RLEGRAB.COM directly
-    with last_args; returns the harness's Result and, for each case, its output and NESTED's log
-    (None when NESTED never ran). Files are put on C: besides the programs."""
-    result = dosbox.run("RLEGRAB", last_args, before=[*before, *batch_lines(cases)], env=last_env,
+def run_cases(cases, last_args, last_env, before=(), files=None, last_program="RLEGRAB", **options):
+    """Runs the cases in one DOSBox, after the DOS commands before, and then RLEGRAB.COM (or
+    last_program) directly with last_args; returns the harness's Result and, for each case, its
+    output and NESTED's log (None when NESTED never ran). Files are put on C: besides the
+    programs."""
+    result = dosbox.run(last_program, last_args, before=[*before, *batch_lines(cases)], env=last_env,
                         files={**programs(), **(files or {})}, timeout=240, **options)
     seen = [(result.files[f"O{i}.TXT"].decode("latin-1"),
              result.files[f"N{i}.TXT"].decode("latin-1") if f"N{i}.TXT" in result.files else None)
@@ -361,6 +362,46 @@ class EveryGraphicsMode(unittest.TestCase):
                 self.assertEqual(result.files[case.args[-1]], picture)
         # A text-mode press before any capture: the empty picture.
         self.assertEqual(result.files["KX.RLE"], EMPTY_PICTURE)
+
+
+class NothingOfTheStartUpAfterTheExec(unittest.TestCase):
+    """GRABTRAP.COM, RLEGRAB built for this test, fills its start-up with INT 3 just before the EXEC
+    and leads interrupt 3 to a routine that says so and ends the program that runs: it must do
+    exactly what RLEGRAB.COM does, in upper memory and without it. First with no capture, which
+    leaves the whole start-up filled through the end; then through captures of every kind, a
+    request during a capture and during a video call, every capture kept, a picture that falls
+    back to another place. A capture's text overwrites the start of the start-up, where a call
+    runs the text instead; the screens are small ones, whose texts leave most of it filled."""
+
+    def test_captures_and_writes_never_call_the_start_up(self):
+        quiet = [
+            # the case, its output, the files that it leaves {name: bytes}
+            (Case(["T0.RLE"], "2.0 P", program="GRABTRAP.COM"), NOTHING_TAKEN.format("T0.RLE") + KEPT.format(0),
+             {"T0.RLE": EMPTY_PICTURE}),
+            (Case(["-n", "T1.RLE"], "", program="GRABTRAP.COM"),
+             "No capture was taken; no file was written.\r\n" + KEPT.format(0), {}),
+        ]
+        captures = [
+            (Case(["T2.RLE"], "4.1 P 5.3 R 6.1 P", program="GRABTRAP.COM"), WRITTEN + KEPT.format(0),
+             {"T2.RLE": reference(6, 1)[0]}),
+            (Case(["-hb", "T3.RLE"], "6.3 V", runner=["/V"], program="GRABTRAP.COM"),
+             WRITTEN + KEPT.format(0) + "runner: 0 read-pixel calls inside the video call\r\n",
+             {"T3.RLE": reference(6, 3, ["-hb"])[0]}),
+            (Case(["-n", "T4.RLE"], "4.1 P 2.0 P 5.3 P", program="GRABTRAP.COM"),
+             "Wrote C:\\T4001.RLE\r\nWrote C:\\T4002.RLE\r\n" + KEPT.format(0),
+             {"T4001.RLE": reference(4, 1)[0], "T4002.RLE": reference(5, 3)[0]}),
+            (Case(["T5.RLE"], "4.1 P D:T5.RLE", program="GRABTRAP.COM"),
+             "Writing file now....Bad file name! The picture went to C:\\T5.$$0 instead.\r\n" + KEPT.format(1),
+             {"T5.$$0": reference(4, 1)[0]}),
+        ]
+        for umb in (True, False):
+            for cases in (quiet, captures):
+                result, seen = run_cases([case for case, _, _ in cases], ["/?"], {}, umb=umb, last_program="GRABTRAP")
+                for (case, output, files), (seen_output, _) in zip(cases, seen):
+                    with self.subTest(args=case.args, actions=case.actions, upper_memory=umb):
+                        self.assertEqual(seen_output, output)
+                        for name, picture in files.items():
+                            self.assertEqual(result.files[name], picture, name)
 
 
 class Ends(unittest.TestCase):

@@ -26,6 +26,7 @@
 
 #include "capture/dos/output_pending.h"
 #include "capture/file_numbers.hpp"
+#include "capture/output_file_platform.hpp"
 #include "runtime/dos/dos_call.hpp"
 #include "runtime/dos/dos_files.hpp"
 #include "runtime/dos/dos_find.hpp"
@@ -246,56 +247,43 @@ AFTER_SHELL_CODE const char* output_file_name() { return given; }
 
 AFTER_SHELL_CODE bool output_file_exists() { return !is_device && dos_attributes(whole) != -1; }
 
+// Eight characters hold the base name and the digits of a numbered file; DOS's names have one
+// case.
+const file_naming platform_naming = {"\\/:", 8 - file_number_digits, true};
+
 namespace {
 
-constexpr char separators[] = "\\/:";
-// Where the digits of the numbered name in whole are.
-char* number_digits;
 START_UP_DATA dos_found_entry found;
-
-// The highest number of the numbered files of the name in whole, 0 when there is none. The
-// search takes hidden and system files and directories too, since none of their names may be
-// taken either; whole holds the pattern while it runs. The disk transfer area that the search
-// uses lies in the capture buffer, so the one before is given back.
-START_UP_CODE int16_t highest_numbered_file() {
-    memset(number_digits, '?', file_number_digits);
-    const char* part = last_part_of(whole, separators);
-    uint16_t transfer_area = dos_transfer_area();
-    int16_t highest = 0;
-    for (bool more = dos_find_first(whole, hidden_attribute | system_attribute | directory_attribute, found);
-         more; more = dos_find_next(found)) {
-        int16_t number = file_number_of(found.name, part, number_digits, true);
-        if (number > highest) highest = number;
-    }
-    dos_give_transfer_area_back(transfer_area);
-    return highest;
-}
 
 }  // namespace
 
-START_UP_CODE int16_t choose_numbered_files(const char* name) {
+START_UP_CODE char* numbered_name_room(const char* name, size_t& size) {
     lead_ends_through_door();
-    if (!make_whole(name, whole)) return 0;
-    // Eight characters hold the base name and the digits.
-    number_digits = make_numbered_name(whole, sizeof whole, separators, 8 - file_number_digits);
-    if (number_digits == nullptr) return 0;
-    int16_t first = int16_t(highest_numbered_file() + 1);
-    if (first > last_file_number) return first;
-    use_numbered_file(first);
+    size = sizeof whole;
+    return make_whole(name, whole) ? whole : nullptr;
+}
+
+// The search takes hidden and system files and directories too; the numbered name holds the
+// pattern while it runs. The disk transfer area that the search uses lies in the capture buffer,
+// so the one before is given back.
+START_UP_CODE void see_entries_beside(char* numbered, char* digits, void (*see)(const char* entry)) {
+    memset(digits, '?', file_number_digits);
+    uint16_t transfer_area = dos_transfer_area();
+    for (bool more = dos_find_first(numbered, hidden_attribute | system_attribute | directory_attribute, found);
+         more; more = dos_find_next(found))
+        see(found.name);
+    dos_give_transfer_area_back(transfer_area);
+}
+
+START_UP_CODE bool output_file_can_begin() {
     FILE* stream = begin_output_file();
-    if (stream == nullptr || is_device) {
-        if (stream != nullptr) fclose(stream);
-        return 0;
-    }
+    if (stream == nullptr) return false;
     fclose(stream);
+    if (is_device) return false;
     remove(temporary);
     output_pending = OUTPUT_SETTLED;
-    return first;
+    return true;
 }
 
-AFTER_SHELL_CODE void use_numbered_file(int16_t number) {
-    may_replace = false;
-    set_file_number(number_digits, number);
-}
-
-AFTER_SHELL_CODE const char* numbered_file_name() { return whole; }
+// whole holds the numbered name already.
+AFTER_SHELL_CODE void write_numbered_name(const char*) { may_replace = false; }

@@ -32,6 +32,7 @@
 #include <string>
 
 #include "capture/file_numbers.hpp"
+#include "capture/output_file_platform.hpp"
 #include "files/replace_file.hpp"
 
 namespace {
@@ -56,11 +57,9 @@ void keep_standard_output_for(const char* name) {
     chosen_name = kept_output.c_str();
 }
 
-// The numbered files: their name with the digits at number_digits; chosen_name points at it
-// once use_numbered_file has run, and then nothing is replaced.
-constexpr char separators[] = "/";
+// The numbered files' name (numbered_files.cpp): chosen_name points at it once
+// write_numbered_name has run, and then nothing is replaced.
 std::string numbered_name;
-char* number_digits = nullptr;
 bool may_replace = true;
 
 // The places for the picture when the named one cannot take it: the last part of the name in
@@ -99,24 +98,9 @@ FILE* begin_file(const char* name) {
     return begin_replacing(name, problem);
 }
 
-// The highest number of the numbered files in their directory, 0 when there is none (or the
-// directory cannot be read: then nothing can be written there either).
-int16_t highest_numbered_file() {
-    char* part = last_part_of(numbered_name.data(), separators);
-    const std::string directory =
-        part == numbered_name.data() ? "." : std::string(numbered_name.data(), part);
-    int16_t highest = 0;
-    if (DIR* entries = opendir(directory.c_str())) {
-        while (const dirent* entry = readdir(entries)) {
-            int16_t number = file_number_of(entry->d_name, part, number_digits, false);
-            if (number > highest) highest = number;
-        }
-        closedir(entries);
-    }
-    return highest;
-}
-
 }  // namespace
+
+const file_naming platform_naming = {"/", no_base_limit, false};
 
 bool choose_output_file(const char* name) {
     given_name = chosen_name = name;
@@ -169,25 +153,32 @@ bool finish_output_file(FILE* stream) {
 
 const char* output_file_moved_to() { return moved.empty() ? nullptr : moved.c_str(); }
 
-int16_t choose_numbered_files(const char* name) {
+char* numbered_name_room(const char* name, size_t& size) {
     // Room for the digits; the name is as long as the system lets it be.
     numbered_name.assign(name);
     numbered_name.resize(numbered_name.size() + file_number_digits + 1);
-    number_digits = make_numbered_name(numbered_name.data(), numbered_name.size(), separators, no_base_limit);
-    if (number_digits == nullptr) return 0;
-    int16_t first = int16_t(highest_numbered_file() + 1);
-    if (first > last_file_number) return first;
-    use_numbered_file(first);
+    size = numbered_name.size();
+    return numbered_name.data();
+}
+
+// Every entry of the directory; where it cannot be read, nothing can be written there either.
+void see_entries_beside(char* numbered, char*, void (*see)(const char* entry)) {
+    char* part = last_part_of(numbered, platform_naming.separators);
+    const std::string directory = part == numbered ? "." : std::string(numbered, part);
+    if (DIR* entries = opendir(directory.c_str())) {
+        while (const dirent* entry = readdir(entries)) see(entry->d_name);
+        closedir(entries);
+    }
+}
+
+bool output_file_can_begin() {
     FILE* stream = begin_output_file();
-    if (!stream) return 0;
+    if (!stream) return false;
     abandon_replacing(stream);
-    return first;
+    return true;
 }
 
-void use_numbered_file(int16_t number) {
+void write_numbered_name(const char* numbered) {
     may_replace = false;
-    set_file_number(number_digits, number);
-    chosen_name = numbered_name.c_str();
+    chosen_name = numbered;
 }
-
-const char* numbered_file_name() { return chosen_name; }

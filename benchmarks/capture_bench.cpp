@@ -1,7 +1,7 @@
 // One capture through the whole chain: sample_pixel, read_pixel, int86 and the adapter model.
 #include <benchmark/benchmark.h>
 
-#include "bios/host/cga_model.hpp"
+#include "bios/host/adapter_model.hpp"
 #include "bios/video.hpp"
 #include "capture/capture.hpp"
 
@@ -10,7 +10,7 @@ namespace {
 capture_state capture;
 
 void capture_screen(benchmark::State& state, bool alternating) {
-    cga_use_process_memory();
+    adapter_use_process_memory();
     set_video_mode(4);
     if (alternating)
         for (int row = 0; row < 192; ++row)

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "bios/host/cga_model.hpp"
+#include "bios/host/adapter_model.hpp"
 #include "bios/video.hpp"
 #include "display/decode.hpp"
 #include "format/picture_stream.hpp"
@@ -37,12 +37,12 @@ void decode_stream(benchmark::State& state, std::string bytes) {
         return;
     }
     FILE* file = fmemopen(bytes.data(), bytes.size(), "rb");
-    cga_use_process_memory();
+    adapter_use_process_memory();
     set_video_mode(5);
     for (auto _ : state) {
         rewind(file);
         decode_picture(file);
-        benchmark::DoNotOptimize(cga_screen()->memory[0]);
+        benchmark::DoNotOptimize(adapter_screen()->memory[0]);
     }
     fclose(file);
     state.counters["run characters"] = double(bytes.size() - 7);

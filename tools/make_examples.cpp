@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "bios/host/cga_model.hpp"
+#include "bios/host/adapter_model.hpp"
 #include "bios/video.hpp"
 #include "capture/capture.hpp"
 #include "format/picture_stream.hpp"
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make_examples DIR\n");
         return 1;
     }
-    cga_use_process_memory();
+    adapter_use_process_memory();
     for (int i = 0; i < example_picture_count; ++i)
         if (!write_example(argv[1], example_pictures[i])) return 1;
     return 0;

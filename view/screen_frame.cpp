@@ -36,7 +36,7 @@ uint8_t colour_numbers[frame_most_width * frame_most_height];
 
 }  // namespace
 
-screen_frame frame_of(const cga_state* state) {
+screen_frame frame_of(const adapter_state* state) {
     raster on = raster_of(state->mode);
     if (on.columns == 0) {
         memset(colour_numbers, 0, 320 * 200);
@@ -44,7 +44,7 @@ screen_frame frame_of(const cga_state* state) {
     }
     for (int row = 0; row < on.rows; ++row)
         for (int column = 0; column < on.columns; ++column)
-            colour_numbers[row * on.columns + column] = cga_pixel(state, uint16_t(row), uint16_t(column));
+            colour_numbers[row * on.columns + column] = adapter_pixel(state, uint16_t(row), uint16_t(column));
     const int width = on.columns, height = on.rows;
     switch (state->mode) {
         case 4:

@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "bios/host/cga_model.hpp"
+#include "bios/host/adapter_model.hpp"
 
 // The largest frame that a mode gives, in pixels.
 constexpr int frame_most_width = 640;
@@ -25,4 +25,4 @@ struct screen_frame {
 // and then colours like the VGA's own palette. In a text mode
 // (another program's, on a shared screen) a black frame of 320 x 200. The colour numbers lie in a
 // static area, which the next call overwrites.
-screen_frame frame_of(const cga_state* state);
+screen_frame frame_of(const adapter_state* state);

@@ -15,7 +15,7 @@
 #include <atomic>
 #include <string>
 
-#include "bios/host/cga_model.hpp"
+#include "bios/host/adapter_model.hpp"
 #include "signals/ending_signals.hpp"
 #include "view/screen_frame.hpp"
 #include "view/terminal_query.hpp"
@@ -78,7 +78,7 @@ struct terminal_session {
     pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
     bool shown = false;   // the alternate screen is on
     bool broken = false;  // the terminal has stopped taking output: draw no more
-    cga_state drawn{};    // the screen as it was last drawn
+    adapter_state drawn{};    // the screen as it was last drawn
     bool picture_shown = false;  // the terminal shows the picture of drawn
     int drawn_columns = 0, drawn_rows = 0, drawn_cell_width = 0, drawn_cell_height = 0;
     uint32_t changes_seen = 0;  // the screen's changes count when the view thread last looked
@@ -136,7 +136,7 @@ long monotonic_ns() {
 }
 
 // The same picture: the same mode, and the same memory of the CGA modes and store of the others.
-bool same_screen(const cga_state* a, const cga_state* b) {
+bool same_screen(const adapter_state* a, const adapter_state* b) {
     return a->mode == b->mode && memcmp(a->memory, b->memory, sizeof a->memory) == 0 &&
            memcmp(a->pixels, b->pixels, sizeof a->pixels) == 0;
 }
@@ -183,8 +183,8 @@ void draw(bool again) {
     if (s.broken) return;
     frame_size frame;
     bool resized = measure_terminal(&frame);
-    if (!again && !resized && s.picture_shown && same_screen(cga_screen(), &s.drawn)) return;
-    memcpy(&s.drawn, cga_screen(), sizeof s.drawn);
+    if (!again && !resized && s.picture_shown && same_screen(adapter_screen(), &s.drawn)) return;
+    memcpy(&s.drawn, adapter_screen(), sizeof s.drawn);
     std::string picture;
     if (frame.columns > 0)
         picture = render_frame(s.renderer, frame_of(&s.drawn), frame, s.drawn_cell_width, s.drawn_cell_height);
@@ -214,7 +214,7 @@ void make_room_for_frame() {
     measure_terminal(&frame);
     if (!(write_text(hide_cursor) && clear_terminal() && write_text(show_cursor))) s.broken = true;
     s.picture_shown = false;
-    s.changes_seen = cga_screen()->changes;
+    s.changes_seen = adapter_screen()->changes;
     s.changed_at = s.drawn_at = monotonic_ns();
 }
 
@@ -232,8 +232,8 @@ void fit_new_size() {
 }
 
 bool frame_is_stale() {
-    const cga_state* now = cga_screen();
-    const cga_state& drawn = session.drawn;
+    const adapter_state* now = adapter_screen();
+    const adapter_state& drawn = session.drawn;
     return !session.picture_shown || (now->changes != drawn.changes && !same_screen(now, &drawn));
 }
 
@@ -242,7 +242,7 @@ bool frame_is_stale() {
 void look_at_screen() {
     terminal_session& s = session;
     long now = monotonic_ns();
-    uint32_t changes = cga_screen()->changes;
+    uint32_t changes = adapter_screen()->changes;
     if (changes != s.changes_seen) {
         s.changes_seen = changes;
         s.changed_at = now;
@@ -465,7 +465,7 @@ void end_session() {
 void enter_graphics_mode() {
     fflush(stdout);
     if (!session.active && !begin_session()) {
-        cga_set_presenter(nullptr);
+        adapter_set_presenter(nullptr);
         return;
     }
     pthread_mutex_lock(&session.lock);
@@ -487,7 +487,7 @@ void set_text_cursor(uint8_t column) {
 
 void present(const registers* asked) {
     if (asked->h.ah == 0x00) {
-        if (cga_raster_width(asked->h.al & 0x7F) > 0)
+        if (adapter_raster_width(asked->h.al & 0x7F) > 0)
             enter_graphics_mode();
         else
             end_session();
@@ -518,6 +518,6 @@ void show_model_on_terminal() {
         const char* name = getenv("TERM");
         if (!name || !*name || strcmp(name, "dumb") == 0) return;
     }
-    cga_set_presenter(present);
-    cga_give_back_on_loss(leave_at_once);
+    adapter_set_presenter(present);
+    adapter_give_back_on_loss(leave_at_once);
 }

@@ -10,7 +10,7 @@
 // Ctrl-Z (SIGTSTP) gives the terminal back while the program is stopped, and the frame comes
 // back with it.
 //
-// The view hooks in behind int86 (cga_set_presenter): the model answers every call, and then the
+// The view hooks in behind int86 (adapter_set_presenter): the model answers every call, and then the
 // view acts on the calls that change what a terminal must show before the program goes on.
 // - A graphics mode set enters the alternate screen (the first time) and clears it for the frame.
 // - A cursor set draws the frame when the terminal does not show it as it is now, and puts the

@@ -15,7 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "bios/host/cga_model.hpp"
+#include "bios/host/adapter_model.hpp"
 #include "capture/host/request_signal.hpp"
 #include "capture/host/shared_screen.hpp"
 #include "capture/host/shell_terminal.hpp"
@@ -80,7 +80,7 @@ void end_during_shell(int signal_number) {
     raise(signal_number);
 }
 
-// A screen file cut short under the program ends it (bios/host/cga_model.hpp) as these signals do.
+// A screen file cut short under the program ends it (bios/host/adapter_model.hpp) as these signals do.
 void give_back_on_loss() {
     give_terminal_back();
     remove_shared_screen();
@@ -137,7 +137,7 @@ int16_t run_interpreter(const char* command) {
     char process[24];
     snprintf(process, sizeof process, "%ld", long(getpid()));
     setenv(running_marker, process, 1);
-    cga_give_back_on_loss(give_back_on_loss);
+    adapter_give_back_on_loss(give_back_on_loss);
 
     // The child starts with the interrupt and quit keys as they were before they were ignored
     // here, the print-screen request at its default, and no signal blocked.

@@ -7,7 +7,7 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "bios/host/cga_model.hpp"
+#include "bios/host/adapter_model.hpp"
 
 namespace {
 
@@ -36,7 +36,7 @@ int share_screen(char* problem, size_t problem_size) {
     }
     close(fd);
     errno = 0;
-    bool shared = cga_attach_file(screen_file, problem, problem_size);
+    bool shared = adapter_attach_file(screen_file, problem, problem_size);
     if (shared && setenv("CGA_SCREEN", screen_file, 1) != 0) {
         snprintf(problem, problem_size, "CGA_SCREEN: %s", strerror(errno));
         shared = false;

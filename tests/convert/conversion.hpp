@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "bios/host/cga_model.hpp"
+#include "bios/host/adapter_model.hpp"
 #include "bios/video.hpp"
 #include "display/decode.hpp"
 #include "format/picture_stream.hpp"
@@ -97,7 +97,7 @@ picture picture_where(int width, int height, Rule rule) {
 
 // What the decoder draws of a stream, as rleshow would show it.
 inline picture decoded(const std::string& stream) {
-    cga_use_process_memory();
+    adapter_use_process_memory();
     set_video_mode(5);
     FILE* file = fmemopen(const_cast<char*>(stream.data()), stream.size(), "rb");
     decode_picture(file);

@@ -162,7 +162,7 @@ TEST(ImageInput, SamplingOptionsCaptureAsTheCaptureProgramWouldFromA640WideScree
         {{"-hb", "-x", "-20", "-y", "7"}, 2, 2, -20, 7},
     };
     for (const auto& c : cases) {
-        cga_use_process_memory();
+        adapter_use_process_memory();
         set_video_mode(6);
         for (int r = 0; r < 200; ++r)
             for (int col = 0; col < 640; ++col)
@@ -195,7 +195,7 @@ namespace {
 // the given settings: what rlegrab writes for it.
 template <typename Colour>
 std::string capture_of(int16_t mode, Colour colour, int16_t scale, int16_t rule, int16_t x, int16_t y) {
-    cga_use_process_memory();
+    adapter_use_process_memory();
     raw_mode_set(uint8_t(mode));
     const raster screen = raster_of(unsigned(mode));
     for (int16_t r = 0; r < int16_t(screen.rows); ++r)

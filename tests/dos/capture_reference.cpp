@@ -10,7 +10,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "bios/host/cga_model.hpp"
+#include "bios/host/adapter_model.hpp"
 #include "capture/capture.hpp"
 #include "capture/command_line.hpp"
 #include "format/picture_stream.hpp"
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: capture_reference MODE SCREEN [OPTION...] FILE\n");
         return 2;
     }
-    cga_use_process_memory();
+    adapter_use_process_memory();
     if (!draw_test_screen(int16_t(strtol(argv[1], nullptr, 16)), int16_t(atoi(argv[2])))) {
         fprintf(stderr, "capture_reference: no screen %s in mode %s\n", argv[2], argv[1]);
         return 2;
@@ -46,9 +46,9 @@ int main(int argc, char** argv) {
     // The options and the name follow SCREEN as they follow the program's name on its command line.
     bool numbered = false;
     const char* name = read_command_line(argc - 2, argv + 2, state.settings, numbered);
-    cga_set_presenter(count_reads);
+    adapter_set_presenter(count_reads);
     capture_picture(state);
-    cga_set_presenter(nullptr);
+    adapter_set_presenter(nullptr);
     FILE* file = fopen(name, "wb");
     if (!file || fputs(opening_sequence, file) == EOF || fputs(state.buffer, file) == EOF ||
         fputs(closing_sequence, file) == EOF || fclose(file) != 0) {

@@ -62,7 +62,7 @@ TEST(Capture, WorkedExamplesComeOutByteForByte) {
     };
     auto state = new_state();
     for (auto& c : cases) {
-        cga_use_process_memory();
+        adapter_use_process_memory();
         set_video_mode(4);
         for (auto& p : c.pixels) plot_pixel(int16_t(p.row), int16_t(p.column), int16_t(p.colour));
         std::string body = capture(*state);
@@ -142,7 +142,7 @@ TEST(Capture, APressWhereTheScreenHasNoRasterKeepsTheCaptureBefore) {
     ASSERT_EQ(capture_picture(*state), whole_picture);
     const std::string taken = std::string(state->buffer, state->result.end);
     for (int mode : {3, 7, 9, 0x0A, 0x14, 0x7F}) {
-        cga_use_process_memory();
+        adapter_use_process_memory();
         raw_mode_set(uint8_t(mode));
         EXPECT_EQ(capture_picture(*state), not_kept) << mode;
         EXPECT_EQ(std::string(state->buffer, state->result.end), taken) << mode;
@@ -170,7 +170,7 @@ TEST(Capture, APictureTooLongForTheBufferIsCutAfterTheLastWholeRow) {
     };
     auto state = new_state();
     for (auto& c : cases) {
-        cga_use_process_memory();
+        adapter_use_process_memory();
         set_video_mode(4);
         for (int row = 0; row < 192; ++row)
             for (int column = 0; column < 256; ++column)
@@ -222,7 +222,7 @@ TEST(Capture, EveryCaptureKeptGoesOnInTheRoomBeyondTheBuffer) {
     const std::string blank = repeated(G, 192);
     const size_t blank_size = blank.size() + 1;
     auto draw = [](char screen) {
-        cga_use_process_memory();
+        adapter_use_process_memory();
         set_video_mode(4);
         if (screen == 'B')
             for (int row = 0; row < 60; ++row)

@@ -16,7 +16,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "bios/host/cga_model.hpp"
+#include "bios/host/adapter_model.hpp"
 #include "bios/video.hpp"
 
 namespace {
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
             long colour = number(argc, argv, ++i);
             plot_pixel(int16_t(row), int16_t(column), int16_t(colour));
         } else if (strcmp(argv[i], "checkerboard") == 0 || strcmp(argv[i], "checkerboard-rows") == 0) {
-            raster on = raster_of(cga_screen()->mode);
+            raster on = raster_of(adapter_screen()->mode);
             long rows = argv[i][12] == 0 ? on.rows : number(argc, argv, ++i);
             for (int row = 0; row < rows && row < on.rows; ++row)
                 for (int column = (row & 1); column < on.columns; column += 2)

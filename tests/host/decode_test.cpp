@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bios/host/cga_model.hpp"
+#include "bios/host/adapter_model.hpp"
 #include "bios/video.hpp"
 #include "format/picture_stream.hpp"
 #include "tests/host/decoding.hpp"
@@ -194,7 +194,7 @@ TEST(Decoder, BundledExamplesShowWhatWasDrawn) {
         std::string path = std::string(EXAMPLES_DIRECTORY) + "/" + example.file_name;
         FILE* file = fopen(path.c_str(), "rb");
         ASSERT_NE(file, nullptr) << path;
-        cga_use_process_memory();
+        adapter_use_process_memory();
         set_video_mode(5);
         decode_picture(file);
         fclose(file);

@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "bios/host/cga_model.hpp"
+#include "bios/host/adapter_model.hpp"
 #include "tests/host/files.hpp"
 
 namespace {
@@ -234,7 +234,7 @@ TEST_F(RunCommand, WithoutAScreenFileTheInterpreterSharesOneThatGoesWhenItEnds) 
     EXPECT_EQ(screen.rfind(dir / "rlegrab-screen-", 0), 0u) << screen;
     EXPECT_FALSE(exists(screen.substr(0, screen.size() - 1))) << "the screen file is still there";
     EXPECT_EQ(getenv("CGA_SCREEN"), nullptr);
-    EXPECT_EQ(cga_pixel(cga_screen(), 7, 9), 3);
+    EXPECT_EQ(adapter_pixel(adapter_screen(), 7, 9), 3);
 
     // Where no screen file can be made, nothing starts.
     setenv("TMPDIR", (dir / "missing").c_str(), 1);
@@ -244,7 +244,7 @@ TEST_F(RunCommand, WithoutAScreenFileTheInterpreterSharesOneThatGoesWhenItEnds) 
     EXPECT_EQ(std::string(shell_failure(result)).rfind("CGA_SCREEN: " + dir / "missing/rlegrab-screen-", 0), 0u)
         << shell_failure(result);
     EXPECT_FALSE(exists(dir / "record"));
-    cga_use_process_memory();
+    adapter_use_process_memory();
 }
 
 TEST_F(RunCommand, WaitsThroughRequestsUntilTheInterpreterEnds) {

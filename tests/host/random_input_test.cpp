@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bios/host/cga_model.hpp"
+#include "bios/host/adapter_model.hpp"
 #include "bios/video.hpp"
 #include "capture/capture.hpp"
 #include "format/picture_stream.hpp"
@@ -53,7 +53,7 @@ screen_case random_screen_case(random_source& random) {
     const int kind = random.below(10);
     if (kind < 6) {
         c.scale = int16_t(c.mode == 6 ? 1 + random.below(2) : 1);
-        c.x_off = int16_t(random.between(0, cga_raster_width(uint8_t(c.mode)) / c.scale - picture_columns));
+        c.x_off = int16_t(random.between(0, adapter_raster_width(uint8_t(c.mode)) / c.scale - picture_columns));
         c.y_off = int16_t(random.between(0, raster_of(unsigned(c.mode)).rows - picture_rows));
         c.rule = int16_t(c.scale == 2 ? random.below(3) : 0);
     } else if (kind < 9) {
@@ -71,9 +71,9 @@ screen_case random_screen_case(random_source& random) {
 }
 
 void draw_random_screen(random_source& random, const screen_case& c) {
-    cga_use_process_memory();
+    adapter_use_process_memory();
     set_video_mode(int16_t(c.mode));
-    const int width = cga_raster_width(uint8_t(c.mode));
+    const int width = adapter_raster_width(uint8_t(c.mode));
     const int colours = c.mode == 6 ? 1 : 3;
     for (int row = 0; row < raster_of(unsigned(c.mode)).rows; ++row) {
         bool set = random.chance(500);
@@ -91,8 +91,8 @@ void draw_random_screen(random_source& random, const screen_case& c) {
 int expected_sample(const screen_case& c, int x, int y) {
     auto pixel = [&](int row, int column) -> int {
         const uint16_t r = uint16_t(int16_t(row)), col = uint16_t(int16_t(column));
-        if (r >= raster_of(unsigned(c.mode)).rows || col >= cga_raster_width(uint8_t(c.mode))) return 0;
-        return cga_pixel(cga_screen(), r, col);
+        if (r >= raster_of(unsigned(c.mode)).rows || col >= adapter_raster_width(uint8_t(c.mode))) return 0;
+        return adapter_pixel(adapter_screen(), r, col);
     };
     const int row = int16_t(y + c.y_off);
     const int column = int16_t(int16_t(x + c.x_off) * c.scale);

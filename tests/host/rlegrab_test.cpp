@@ -85,7 +85,7 @@ std::string shell_script(const std::string& actions) {
 // The body that the capture routine makes of a checkerboard screen, which is too detailed for
 // the buffer, and the rows that it keeps.
 std::string checkerboard_body(int* rows_kept) {
-    cga_use_process_memory();
+    adapter_use_process_memory();
     set_video_mode(4);
     for (int row = 0; row < 200; ++row)
         for (int column = row & 1; column < 320; column += 2) plot_pixel(int16_t(row), int16_t(column), 3);
@@ -98,7 +98,7 @@ std::string checkerboard_body(int* rows_kept) {
 // The body that the capture routine makes of a screen in mode 4 with a checkerboard in its first
 // rows: 60 rows come to nearly half the buffer.
 std::string busy_body(int rows) {
-    cga_use_process_memory();
+    adapter_use_process_memory();
     set_video_mode(4);
     for (int row = 0; row < rows; ++row)
         for (int column = row & 1; column < 320; column += 2) plot_pixel(int16_t(row), int16_t(column), 3);

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "bios/host/cga_model.hpp"
+#include "bios/host/adapter_model.hpp"
 #include "bios/video.hpp"
 #include "display/decode.hpp"
 #include "display/read_line.hpp"
@@ -28,10 +28,10 @@ const std::string example = std::string(EXAMPLES_DIRECTORY) + "/testcard.rle";
 std::string make_screen(const temp_dir& dir) {
     std::string path = dir / "screen";
     char message[256];
-    EXPECT_TRUE(cga_attach_file(path.c_str(), message, sizeof message)) << message;
+    EXPECT_TRUE(adapter_attach_file(path.c_str(), message, sizeof message)) << message;
     set_video_mode(4);
     plot_pixel(3, 3, 1);
-    cga_use_process_memory();
+    adapter_use_process_memory();
     return path;
 }
 
@@ -88,8 +88,8 @@ int exit_status(pid_t child) {
 
 bool screen_is_text_mode_and_blank(const std::string& path) {
     std::string state = read_file(path);
-    if (state.size() != cga_file_size) return false;
-    const cga_state* screen = reinterpret_cast<const cga_state*>(state.data());
+    if (state.size() != adapter_file_size) return false;
+    const adapter_state* screen = reinterpret_cast<const adapter_state*>(state.data());
     for (uint8_t byte : screen->memory)
         if (byte != 0) return false;
     return screen->mode == 2;
@@ -183,13 +183,13 @@ TEST(Rleshow, ReadsAPictureFromAPipe) {
 }
 
 TEST(Rleshow, DrawsThenPromptsOnRow24ThenWaitsForALineThenSetsTextMode) {
-    cga_use_process_memory();
+    adapter_use_process_memory();
     set_video_mode(5);
     FILE* file = fopen(example.c_str(), "rb");
     ASSERT_NE(file, nullptr);
     decode_picture(file);
     fclose(file);
-    std::vector<uint8_t> picture(cga_screen()->memory, cga_screen()->memory + cga_memory_size);
+    std::vector<uint8_t> picture(adapter_screen()->memory, adapter_screen()->memory + adapter_memory_size);
 
     temp_dir dir;
     std::string screen = make_screen(dir);
@@ -206,8 +206,8 @@ TEST(Rleshow, DrawsThenPromptsOnRow24ThenWaitsForALineThenSetsTextMode) {
     bool prompted = read_output(from_child[0], &output, "Press return: ");
     EXPECT_TRUE(prompted) << "no prompt within ten seconds; got \"" << output << "\"";
     char message[256];
-    ASSERT_TRUE(cga_attach_file(screen.c_str(), message, sizeof message)) << message;
-    const cga_state* state = cga_screen();
+    ASSERT_TRUE(adapter_attach_file(screen.c_str(), message, sizeof message)) << message;
+    const adapter_state* state = adapter_screen();
     EXPECT_EQ(output, "Press return: ");
     EXPECT_EQ(state->mode, 5);
     EXPECT_TRUE(std::equal(picture.begin(), picture.end(), state->memory)) << "the picture, drawn in mode 5";
@@ -232,8 +232,8 @@ TEST(Rleshow, DrawsThenPromptsOnRow24ThenWaitsForALineThenSetsTextMode) {
     EXPECT_EQ(exit_status(child), 0);
     EXPECT_EQ(state->mode, 2);
     EXPECT_TRUE(
-        std::all_of(state->memory, state->memory + cga_memory_size, [](uint8_t b) { return b == 0; }));
-    cga_use_process_memory();
+        std::all_of(state->memory, state->memory + adapter_memory_size, [](uint8_t b) { return b == 0; }));
+    adapter_use_process_memory();
     EXPECT_EQ(read_file(dir / "errors"), "");
 }
 

@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "bios/host/cga_model.hpp"
+#include "bios/host/adapter_model.hpp"
 #include "bios/video.hpp"
 
 struct screen_pixel {
@@ -25,7 +25,7 @@ inline void raw_mode_set(uint8_t al) {
 
 // A fresh in-process screen in the given graphics mode, with the given pixels set.
 inline void draw_screen(int mode, std::initializer_list<screen_pixel> pixels) {
-    cga_use_process_memory();
+    adapter_use_process_memory();
     raw_mode_set(uint8_t(mode));
     for (const screen_pixel& p : pixels) plot_pixel(int16_t(p.row), int16_t(p.column), int16_t(p.colour));
 }
@@ -33,14 +33,14 @@ inline void draw_screen(int mode, std::initializer_list<screen_pixel> pixels) {
 // The colour of every pixel of the 320 x 200 screen of modes 4 and 5.
 typedef std::vector<std::vector<uint8_t>> screen_image;
 
-constexpr int cga_rows = 200;
+constexpr int adapter_rows = 200;
 
-inline screen_image blank_image() { return screen_image(cga_rows, std::vector<uint8_t>(320, 0)); }
+inline screen_image blank_image() { return screen_image(adapter_rows, std::vector<uint8_t>(320, 0)); }
 
 // The image is exactly the one expected.
 inline ::testing::AssertionResult image_is(const screen_image& got, const screen_image& expected) {
     int wrong = 0, first_row = 0, first_column = 0;
-    for (int row = 0; row < cga_rows; ++row)
+    for (int row = 0; row < adapter_rows; ++row)
         for (int column = 0; column < 320; ++column)
             if (got[row][column] != expected[row][column] && wrong++ == 0) first_row = row, first_column = column;
     if (wrong == 0) return ::testing::AssertionSuccess();
@@ -53,8 +53,8 @@ inline ::testing::AssertionResult image_is(const screen_image& got, const screen
 // The model screen, in mode 4 or 5, shows exactly the image.
 inline ::testing::AssertionResult screen_shows(const screen_image& expected) {
     screen_image shown = blank_image();
-    for (int row = 0; row < cga_rows; ++row)
+    for (int row = 0; row < adapter_rows; ++row)
         for (int column = 0; column < 320; ++column)
-            shown[row][column] = cga_pixel(cga_screen(), uint16_t(row), uint16_t(column));
+            shown[row][column] = adapter_pixel(adapter_screen(), uint16_t(row), uint16_t(column));
     return image_is(shown, expected);
 }

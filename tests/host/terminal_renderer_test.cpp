@@ -121,7 +121,7 @@ TEST(TerminalView, ColoursAndPlacesThePixelsOfEachGraphicsMode) {
     };
     for (auto c : cases) {
         draw_screen(c.mode, {{c.row, c.column, c.colour}});
-        screen_frame frame = frame_of(cga_screen());
+        screen_frame frame = frame_of(adapter_screen());
         EXPECT_EQ(frame.width, c.width);
         EXPECT_EQ(frame.height, c.height);
         uint8_t colour = frame.colours[c.row * frame.width + c.column];
@@ -133,7 +133,7 @@ TEST(TerminalView, ColoursAndPlacesThePixelsOfEachGraphicsMode) {
     }
     // A text mode (another program's, on a shared screen) shows a black frame.
     set_video_mode(2);
-    screen_frame frame = frame_of(cga_screen());
+    screen_frame frame = frame_of(adapter_screen());
     EXPECT_EQ(frame.width * frame.height, 320 * 200);
     for (int i = 0; i < frame.width * frame.height; ++i) ASSERT_EQ(frame.palette[frame.colours[i]], 0u) << i;
 }
@@ -179,7 +179,7 @@ TEST(TerminalView, ATwoColourFrameShowsEveryPixelOfInkWhereItIs) {
                 draw_screen(c.mode, {{row, column, colour}});
                 std::vector<uint8_t> patterns(size_t(c.frame.columns * c.frame.rows), 0xEE);
                 two_colour_frame colours{9, 9};
-                ASSERT_TRUE(two_colour_cells(frame_of(cga_screen()), c.frame, c.shapes, patterns.data(), &colours))
+                ASSERT_TRUE(two_colour_cells(frame_of(adapter_screen()), c.frame, c.shapes, patterns.data(), &colours))
                     << label;
                 EXPECT_EQ(colours.ink, colour) << label;
                 EXPECT_EQ(colours.paper, 0) << label;
@@ -216,7 +216,7 @@ TEST(TerminalView, TheInkIsTheLessCommonColourAndAFrameOfMoreColoursIsNotTwoColo
     };
     frame_size frame{40, 20};
     for (const auto& c : cases) {
-        cga_use_process_memory();
+        adapter_use_process_memory();
         set_video_mode(int16_t(c.mode));
         for (int row = 0; row < 200 && c.background != 0; ++row)
             for (int column = 0; column < 320; ++column)
@@ -225,7 +225,7 @@ TEST(TerminalView, TheInkIsTheLessCommonColourAndAFrameOfMoreColoursIsNotTwoColo
             plot_pixel(int16_t(dot.row), int16_t(dot.column), int16_t(dot.colour));
         std::vector<uint8_t> patterns(size_t(frame.columns * frame.rows));
         two_colour_frame colours{9, 9};
-        ASSERT_EQ(two_colour_cells(frame_of(cga_screen()), frame, cell_shapes::quadrants, patterns.data(), &colours),
+        ASSERT_EQ(two_colour_cells(frame_of(adapter_screen()), frame, cell_shapes::quadrants, patterns.data(), &colours),
                   c.two_colour)
             << c.label;
         if (!c.two_colour) continue;
@@ -234,14 +234,14 @@ TEST(TerminalView, TheInkIsTheLessCommonColourAndAFrameOfMoreColoursIsNotTwoColo
         EXPECT_EQ(inked_parts(patterns, frame, 2, 2).size(), c.dots.size()) << c.label;
     }
     // Half and half: the higher colour number is the ink.
-    cga_use_process_memory();
+    adapter_use_process_memory();
     set_video_mode(4);
     for (int row = 0; row < 200; ++row)
         for (int column = 0; column < 320; ++column)
             plot_pixel(int16_t(row), int16_t(column), column < 160 ? 1 : 2);
     std::vector<uint8_t> patterns(size_t(frame.columns * frame.rows));
     two_colour_frame colours{9, 9};
-    ASSERT_TRUE(two_colour_cells(frame_of(cga_screen()), frame, cell_shapes::quadrants, patterns.data(), &colours));
+    ASSERT_TRUE(two_colour_cells(frame_of(adapter_screen()), frame, cell_shapes::quadrants, patterns.data(), &colours));
     EXPECT_EQ(colours.ink, 2);
     EXPECT_EQ(colours.paper, 1);
 }
@@ -280,13 +280,13 @@ TEST(TerminalView, PartsSmallerThanAPixelShowThePixelUnderThem) {
     // A box of ink, 10 x 10 pixels, in parts of about half a pixel: every part over it is ink.
     screen_pixel box[100];
     for (int i = 0; i < 100; ++i) box[i] = {50 + i / 10, 100 + i % 10, 3};
-    cga_use_process_memory();
+    adapter_use_process_memory();
     set_video_mode(5);
     for (const screen_pixel& p : box) plot_pixel(int16_t(p.row), int16_t(p.column), int16_t(p.colour));
     frame_size frame{300, 150};
     std::vector<uint8_t> patterns(size_t(frame.columns * frame.rows));
     two_colour_frame colours;
-    ASSERT_TRUE(two_colour_cells(frame_of(cga_screen()), frame, cell_shapes::sextants, patterns.data(), &colours));
+    ASSERT_TRUE(two_colour_cells(frame_of(adapter_screen()), frame, cell_shapes::sextants, patterns.data(), &colours));
     int inside = 0, inked_inside = 0, inked_outside = 0;
     for (auto [across, down] : inked_parts(patterns, frame, 2, 3)) {
         double column = (across + 0.5) * 320 / 600, row = (down + 0.5) * 200 / 450;
@@ -318,7 +318,7 @@ TEST(TerminalView, AFrameLargerThanAnyTerminalIsNotDrawn) {
     };
     for (auto c : cases) {
         terminal_renderer renderer = make_terminal_renderer(environment, c.choice, terminal_report{});
-        EXPECT_EQ(!render_frame(renderer, frame_of(cga_screen()), c.frame, c.cell_width, c.cell_height).empty(),
+        EXPECT_EQ(!render_frame(renderer, frame_of(adapter_screen()), c.frame, c.cell_width, c.cell_height).empty(),
                   c.drawn)
             << c.frame.columns << "x" << c.frame.rows;
         chafa_term_info_unref(renderer.sequences);
@@ -456,7 +456,7 @@ TEST(TerminalView, ThroughTmuxThePicturesGoInItsPassthroughString) {
     char* environment[] = {variables[0].data(), nullptr};
     terminal_report report{true, answers("1;2;", "tmux 3.3a"), true, answers("62;", "kitty(0.26.5)", true)};
     terminal_renderer renderer = make_terminal_renderer(environment, view_choice::detected, report);
-    std::string sent = render_frame(renderer, frame_of(cga_screen()), {40, 15}, 10, 20);
+    std::string sent = render_frame(renderer, frame_of(adapter_screen()), {40, 15}, 10, 20);
     // One string for tmux, each of kitty's escapes doubled inside it, and nothing outside it.
     ASSERT_EQ(sent.rfind("\033Ptmux;\033\033_Ga=T", 0), 0u) << sent.substr(0, 40);
     ASSERT_EQ(sent.substr(sent.size() - 5), "\033\033\\\033\\");

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "bios/host/cga_model.hpp"
+#include "bios/host/adapter_model.hpp"
 #include "tests/host/screen.hpp"
 
 namespace {
@@ -81,13 +81,13 @@ TEST(VideoOperations, OnlyPositionsOnTheRasterOfTheCurrentModeReachTheBios) {
         {0x6A, 0, 0, false},
     };
     for (auto c : cases) {
-        cga_use_process_memory();
+        adapter_use_process_memory();
         raw_mode_set(uint8_t(c.mode));
         calls.clear();
-        cga_set_presenter(record);
+        adapter_set_presenter(record);
         plot_pixel(int16_t(c.row), int16_t(c.column), 3);
         int16_t read = read_pixel(int16_t(c.row), int16_t(c.column));
-        cga_set_presenter(nullptr);
+        adapter_set_presenter(nullptr);
         if (c.on_raster) {
             EXPECT_EQ(read, c.mode == 6 ? 1 : 3) << c.mode << " " << c.row << "," << c.column;
             EXPECT_EQ(calls, (std::vector<pixel_call>{{0x0C, c.row, c.column}, {0x0D, c.row, c.column}}))

@@ -1,4 +1,4 @@
-#include "bios/host/cga_model.hpp"
+#include "bios/host/adapter_model.hpp"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -16,21 +16,21 @@ namespace {
 
 constexpr char screen_magic[8] = "CGASCRN";
 
-void initialise(cga_state* state) {
+void initialise(adapter_state* state) {
     memset(state, 0, sizeof *state);
     memcpy(state->magic, screen_magic, sizeof screen_magic);
-    state->layout_version = cga_layout_version;
+    state->layout_version = adapter_layout_version;
     state->mode = 3;
 }
 
 // Made a screen when the program starts, in place: the record is too large for a copy on the
 // stack.
-cga_state process_state;
+adapter_state process_state;
 const bool process_state_made = (initialise(&process_state), true);
 
-cga_state* current = &process_state;
-cga_state* mapped = nullptr;
-cga_presenter presenter = nullptr;
+adapter_state* current = &process_state;
+adapter_state* mapped = nullptr;
+adapter_presenter presenter = nullptr;
 
 // The end of a program whose screen file another program cuts short: the file's pages are gone,
 // and the next touch of them raises SIGBUS. The line is made when the file is attached, so that
@@ -42,7 +42,7 @@ void (*give_back_on_loss)() = nullptr;
 extern "C" void on_bus_error(int signal_number, siginfo_t* info, void*) {
     const char* address = static_cast<const char*>(info->si_addr);
     const char* start = reinterpret_cast<const char*>(mapped);
-    if (info->si_code > 0 && start && address >= start && address < start + cga_file_size) {
+    if (info->si_code > 0 && start && address >= start && address < start + adapter_file_size) {
         if (give_back_on_loss) give_back_on_loss();
         ssize_t ignored = write(STDERR_FILENO, lost_screen_line, lost_screen_line_length);
         (void)ignored;
@@ -67,7 +67,7 @@ void catch_lost_screen(const char* path) {
 }
 
 void unmap() {
-    if (mapped) munmap(mapped, cga_file_size);
+    if (mapped) munmap(mapped, adapter_file_size);
     mapped = nullptr;
 }
 
@@ -94,7 +94,7 @@ size_t store_index(uint8_t mode, uint16_t row, uint16_t column) {
     return size_t(row) * raster_of(mode).columns + column;
 }
 
-void write_pixel(cga_state* state, uint16_t row, uint16_t column, uint8_t colour) {
+void write_pixel(adapter_state* state, uint16_t row, uint16_t column, uint8_t colour) {
     if (!inside(state->mode, row, column)) return;
     state->changes++;
     if (!is_cga_mode(state->mode)) {
@@ -113,7 +113,7 @@ void write_pixel(cga_state* state, uint16_t row, uint16_t column, uint8_t colour
     *cell = (colour & 0x80) ? uint8_t(*cell ^ bits) : uint8_t((*cell & ~mask) | bits);
 }
 
-void set_mode(cga_state* state, uint8_t al) {
+void set_mode(adapter_state* state, uint8_t al) {
     state->mode = al & 0x7F;
     memset(state->cursor_row, 0, sizeof state->cursor_row);
     memset(state->cursor_column, 0, sizeof state->cursor_column);
@@ -154,16 +154,16 @@ void open_screen() {
     const char* path = getenv("CGA_SCREEN");
     if (!path || !*path) return;
     char message[512];
-    if (cga_attach_file(path, message, sizeof message)) return;
+    if (adapter_attach_file(path, message, sizeof message)) return;
     fprintf(stderr, "%s\n", message);
     exit(2);
 }
 
-cga_state* cga_screen() { return current; }
+adapter_state* adapter_screen() { return current; }
 
-int cga_raster_width(uint8_t mode) { return raster_of(mode).columns; }
+int adapter_raster_width(uint8_t mode) { return raster_of(mode).columns; }
 
-uint8_t cga_pixel(const cga_state* state, uint16_t row, uint16_t column) {
+uint8_t adapter_pixel(const adapter_state* state, uint16_t row, uint16_t column) {
     if (!inside(state->mode, row, column)) return 0;
     if (!is_cga_mode(state->mode)) return state->pixels[store_index(state->mode, row, column)];
     int offset, shift;
@@ -171,22 +171,22 @@ uint8_t cga_pixel(const cga_state* state, uint16_t row, uint16_t column) {
     return uint8_t((state->memory[offset] >> shift) & ((1 << bits_per_pixel(state->mode)) - 1));
 }
 
-void cga_video_interrupt(registers* regs) {
-    cga_state* state = current;
+void adapter_video_interrupt(registers* regs) {
+    adapter_state* state = current;
     switch (regs->h.ah) {
         case 0x00:
             set_mode(state, regs->h.al);
             break;
         case 0x02:
-            state->cursor_row[regs->h.bh & (cga_pages - 1)] = regs->h.dh;
-            state->cursor_column[regs->h.bh & (cga_pages - 1)] = regs->h.dl;
+            state->cursor_row[regs->h.bh & (adapter_pages - 1)] = regs->h.dh;
+            state->cursor_column[regs->h.bh & (adapter_pages - 1)] = regs->h.dl;
             state->changes++;
             break;
         case 0x0C:
             write_pixel(state, regs->x.dx, regs->x.cx, regs->h.al);
             break;
         case 0x0D:
-            regs->h.al = cga_pixel(state, regs->x.dx, regs->x.cx);
+            regs->h.al = adapter_pixel(state, regs->x.dx, regs->x.cx);
             break;
         default:
             break;
@@ -202,9 +202,9 @@ void end_reading_screen() {}
 void int86(int16_t interrupt, registers* regs) {
     if (interrupt != video_interrupt) return;
     // Without a view the call costs what the model's answer costs; it is the capture's inner loop.
-    if (!presenter) return cga_video_interrupt(regs);
+    if (!presenter) return adapter_video_interrupt(regs);
     const registers asked = *regs;
-    cga_video_interrupt(regs);
+    adapter_video_interrupt(regs);
     presenter(&asked);
 }
 
@@ -213,11 +213,11 @@ void plot_pixels_on_raster(int16_t row, int16_t column, int16_t end, int16_t col
     while (++column != end);
 }
 
-void cga_set_presenter(cga_presenter view) { presenter = view; }
+void adapter_set_presenter(adapter_presenter view) { presenter = view; }
 
-void cga_give_back_on_loss(void (*give_back)()) { give_back_on_loss = give_back; }
+void adapter_give_back_on_loss(void (*give_back)()) { give_back_on_loss = give_back; }
 
-bool cga_attach_file(const char* path, char* message, size_t message_size) {
+bool adapter_attach_file(const char* path, char* message, size_t message_size) {
     bool made;
     int fd = open_screen_file(path, &made);
     if (fd < 0) return refuse_screen_file(message, message_size, path, strerror(errno));
@@ -241,22 +241,22 @@ bool cga_attach_file(const char* path, char* message, size_t message_size) {
         char magic[8];
         uint32_t layout_version;
     } header;
-    static_assert(offsetof(cga_state, layout_version) == sizeof header.magic);
+    static_assert(offsetof(adapter_state, layout_version) == sizeof header.magic);
     if (!fresh && pread(fd, &header, sizeof header, 0) == ssize_t(sizeof header) &&
         memcmp(header.magic, screen_magic, sizeof screen_magic) == 0 &&
-        header.layout_version != cga_layout_version) {
+        header.layout_version != adapter_layout_version) {
         close_unlocked(fd);
         char reason[160];
         snprintf(reason, sizeof reason,
                  "a screen file of layout version %u, which this program does not read (it reads "
                  "version %u): remove it, and a new screen is made",
-                 unsigned(header.layout_version), unsigned(cga_layout_version));
+                 unsigned(header.layout_version), unsigned(adapter_layout_version));
         return refuse_screen_file(message, message_size, path, reason);
     }
     // A new screen gets its room on disk before it is mapped: pages that a full disk cannot back
     // would end the program with SIGBUS at the first touch, and leave a screen of zeros that no
     // later program takes. Without the room the file is as it was: empty, or gone when made here.
-    int error = fresh ? posix_fallocate(fd, 0, off_t(cga_file_size)) : 0;
+    int error = fresh ? posix_fallocate(fd, 0, off_t(adapter_file_size)) : 0;
     if (error != 0) {
         if (made)
             unlink(path);
@@ -266,22 +266,22 @@ bool cga_attach_file(const char* path, char* message, size_t message_size) {
         errno = error;
         return refuse_screen_file(message, message_size, path, strerror(error));
     }
-    if (!fresh && size_t(info.st_size) != cga_file_size) {
+    if (!fresh && size_t(info.st_size) != adapter_file_size) {
         close_unlocked(fd);
         char reason[128];
         snprintf(reason, sizeof reason, "not a screen file (%lld bytes, a screen file has %zu)",
-                 (long long)info.st_size, cga_file_size);
+                 (long long)info.st_size, adapter_file_size);
         return refuse_screen_file(message, message_size, path, reason);
     }
-    void* memory = mmap(nullptr, cga_file_size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    void* memory = mmap(nullptr, adapter_file_size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     error = errno;
-    if (memory != MAP_FAILED && fresh) initialise(static_cast<cga_state*>(memory));
+    if (memory != MAP_FAILED && fresh) initialise(static_cast<adapter_state*>(memory));
     close_unlocked(fd);
     if (memory == MAP_FAILED) return refuse_screen_file(message, message_size, path, strerror(error));
-    cga_state* state = static_cast<cga_state*>(memory);
+    adapter_state* state = static_cast<adapter_state*>(memory);
     if (!fresh && (memcmp(state->magic, screen_magic, sizeof screen_magic) != 0 ||
-                   state->layout_version != cga_layout_version)) {
-        munmap(memory, cga_file_size);
+                   state->layout_version != adapter_layout_version)) {
+        munmap(memory, adapter_file_size);
         return refuse_screen_file(message, message_size, path,
                                   "not a screen file (wrong signature or version)");
     }
@@ -292,7 +292,7 @@ bool cga_attach_file(const char* path, char* message, size_t message_size) {
     return true;
 }
 
-void cga_use_process_memory() {
+void adapter_use_process_memory() {
     current = &process_state;
     unmap();
 }

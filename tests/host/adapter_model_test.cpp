@@ -1,4 +1,4 @@
-#include "bios/host/cga_model.hpp"
+#include "bios/host/adapter_model.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -20,13 +20,13 @@ namespace {
 void model_write(int row, int column, uint8_t colour) {
     registers regs = {};
     regs.x = {uint16_t(0x0C00 | colour), 0, uint16_t(column), uint16_t(row), 0, 0, 0, 0};
-    cga_video_interrupt(&regs);
+    adapter_video_interrupt(&regs);
 }
 
 uint8_t model_read(int row, int column) {
     registers regs = {};
     regs.x = {0x0D00, 0, uint16_t(column), uint16_t(row), 0, 0, 0, 0};
-    cga_video_interrupt(&regs);
+    adapter_video_interrupt(&regs);
     return regs.h.al;
 }
 
@@ -45,7 +45,7 @@ TEST(CgaModel, PixelsLieInTheAdaptersInterleavedLayout) {
     };
     for (auto c : cases) {
         draw_screen(c.mode, {{c.row, c.column, c.colour}});
-        EXPECT_EQ(cga_screen()->memory[c.offset], c.byte) << c.mode << " " << c.row << "," << c.column;
+        EXPECT_EQ(adapter_screen()->memory[c.offset], c.byte) << c.mode << " " << c.row << "," << c.column;
         EXPECT_EQ(read_pixel(int16_t(c.row), int16_t(c.column)), c.colour & (c.mode == 6 ? 1 : 3));
     }
 }
@@ -58,7 +58,7 @@ TEST(CgaModel, OutsideTheRasterAndInTextModesReadsZeroAndWritesNothing) {
     for (auto c : cases) {
         draw_screen(c.mode, {});
         model_write(c.row, c.column, 3);
-        for (uint8_t byte : cga_screen()->memory)
+        for (uint8_t byte : adapter_screen()->memory)
             ASSERT_EQ(byte, 0) << c.mode << " " << c.row << "," << c.column;
         EXPECT_EQ(model_read(c.row, c.column), 0);
     }
@@ -69,10 +69,10 @@ TEST(CgaModel, ModeSetClearsUnlessBitSevenAndTheOperationMasksIt) {
     raw_mode_set(0x80 | 4);
     EXPECT_EQ(read_pixel(10, 10), 3);
     set_video_mode(0x80 | 4);  // masked to 4: clears
-    EXPECT_EQ(cga_screen()->mode, 4);
+    EXPECT_EQ(adapter_screen()->mode, 4);
     EXPECT_EQ(read_pixel(10, 10), 0);
     set_video_mode(13);  // AND 7 gives 5
-    EXPECT_EQ(cga_screen()->mode, 5);
+    EXPECT_EQ(adapter_screen()->mode, 5);
 }
 
 TEST(CgaModel, BitSevenOfTheColourCombinesByExclusiveOr) {
@@ -94,7 +94,7 @@ TEST(CgaModel, TheOtherGraphicsModesKeepTheirDepthAndBitSevenAsTheVgaBiosDoes) {
         {0x13, 199, 319, 0x55, -1, 0x55}, {0x13, 100, 100, 0x05, 0x83, 0x83},
     };
     for (auto c : cases) {
-        cga_use_process_memory();
+        adapter_use_process_memory();
         raw_mode_set(uint8_t(c.mode));
         model_write(c.row, c.column, uint8_t(c.first));
         if (c.second >= 0) model_write(c.row, c.column, uint8_t(c.second));
@@ -107,7 +107,7 @@ TEST(CgaModel, TheOtherGraphicsModesKeepTheirDepthAndBitSevenAsTheVgaBiosDoes) {
         raw_mode_set(uint8_t(0x80 | c.mode));
         EXPECT_EQ(model_read(c.row, c.column), c.read) << c.mode;
         raw_mode_set(uint8_t(c.mode));
-        for (uint8_t byte : cga_screen()->pixels) ASSERT_EQ(byte, 0) << c.mode;
+        for (uint8_t byte : adapter_screen()->pixels) ASSERT_EQ(byte, 0) << c.mode;
     }
 }
 
@@ -115,10 +115,10 @@ TEST(CgaModel, CursorIsKeptPerPage) {
     draw_screen(5, {});
     set_cursor(24, 0, 0);
     set_cursor(3, 7, 2);
-    EXPECT_EQ(cga_screen()->cursor_row[0], 24);
-    EXPECT_EQ(cga_screen()->cursor_column[0], 0);
-    EXPECT_EQ(cga_screen()->cursor_row[2], 3);
-    EXPECT_EQ(cga_screen()->cursor_column[2], 7);
+    EXPECT_EQ(adapter_screen()->cursor_row[0], 24);
+    EXPECT_EQ(adapter_screen()->cursor_column[0], 0);
+    EXPECT_EQ(adapter_screen()->cursor_row[2], 3);
+    EXPECT_EQ(adapter_screen()->cursor_column[2], 7);
 }
 
 TEST(CgaModel, TwoProcessesShareOneScreenFile) {
@@ -127,7 +127,7 @@ TEST(CgaModel, TwoProcessesShareOneScreenFile) {
     pid_t child = fork();
     if (child == 0) {
         char message[256];
-        if (!cga_attach_file(path.c_str(), message, sizeof message)) _exit(1);
+        if (!adapter_attach_file(path.c_str(), message, sizeof message)) _exit(1);
         set_video_mode(4);
         plot_pixel(7, 9, 2);
         _exit(0);
@@ -137,18 +137,18 @@ TEST(CgaModel, TwoProcessesShareOneScreenFile) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
     char message[256];
-    ASSERT_TRUE(cga_attach_file(path.c_str(), message, sizeof message)) << message;
+    ASSERT_TRUE(adapter_attach_file(path.c_str(), message, sizeof message)) << message;
     EXPECT_EQ(read_pixel(7, 9), 2);
     plot_pixel(8, 9, 1);
 
     child = fork();
     if (child == 0) {
-        if (!cga_attach_file(path.c_str(), message, sizeof message)) _exit(1);
+        if (!adapter_attach_file(path.c_str(), message, sizeof message)) _exit(1);
         _exit(read_pixel(8, 9) == 1 ? 0 : 3);
     }
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    cga_use_process_memory();
+    adapter_use_process_memory();
 }
 
 TEST(CgaModel, AFileThatIsNoScreenIsRefusedWithItsName) {
@@ -160,12 +160,12 @@ TEST(CgaModel, AFileThatIsNoScreenIsRefusedWithItsName) {
         const char* reason;
     } cases[] = {
         {"short", "hello", "not a screen file"},
-        {"foreign", std::string(cga_file_size, 'x'), "wrong signature"},
+        {"foreign", std::string(adapter_file_size, 'x'), "wrong signature"},
         // the first layout: a header and the CGA memory alone; so too a layout yet to come, at
         // this one's size
         {"version 1", std::string("CGASCRN\0\1\0\0\0", 12) + std::string(64 - 12 + 16384, '\0'),
          "layout version 1, which this program does not read"},
-        {"version 3", std::string("CGASCRN\0\3\0\0\0", 12) + std::string(cga_file_size - 12, '\0'),
+        {"version 3", std::string("CGASCRN\0\3\0\0\0", 12) + std::string(adapter_file_size - 12, '\0'),
          "layout version 3"},
         {"", "", "Is a directory"},
         {"missing/screen", "", "No such file"},
@@ -179,7 +179,7 @@ TEST(CgaModel, AFileThatIsNoScreenIsRefusedWithItsName) {
         }
         draw_screen(4, {{1, 1, 3}});
         char message[256];
-        EXPECT_FALSE(cga_attach_file(path.c_str(), message, sizeof message)) << path;
+        EXPECT_FALSE(adapter_attach_file(path.c_str(), message, sizeof message)) << path;
         EXPECT_NE(std::string(message).find(path), std::string::npos) << message;
         EXPECT_NE(std::string(message).find(c.reason), std::string::npos) << message;
         EXPECT_EQ(read_pixel(1, 1), 3) << "the screen in use must stay as it was";
@@ -199,7 +199,8 @@ TEST(CgaModel, ABadScreenFileStopsTheProgramWithAMessage) {
     close(fd);
     // The screen named by CGA_SCREEN is opened first thing in a program's main: rleshow's, here,
     // before it looks at its arguments.
-    std::string command = "CGA_SCREEN=" + path + " " + std::string(RLESHOW_PROGRAM) + " >/dev/null 2>" + path + ".err";
+    std::string command =
+        "CGA_SCREEN=" + path + " " + std::string(RLESHOW_PROGRAM) + " >/dev/null 2>" + path + ".err";
     int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
     FILE* err = fopen((path + ".err").c_str(), "r");
@@ -208,5 +209,5 @@ TEST(CgaModel, ABadScreenFileStopsTheProgramWithAMessage) {
     ASSERT_NE(fgets(line, sizeof line, err), nullptr);
     fclose(err);
     EXPECT_EQ(std::string(line), "CGA_SCREEN: " + path + ": not a screen file (3 bytes, a screen file has " +
-                                     std::to_string(cga_file_size) + ")\n");
+                                     std::to_string(adapter_file_size) + ")\n");
 }

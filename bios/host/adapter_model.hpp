@@ -20,13 +20,13 @@
 //   writes elsewhere change nothing. Rows and columns are unsigned, as the BIOS takes them.
 //
 // Where the state lives: in this process unless the environment variable CGA_SCREEN names a
-// file when the program opens the screen (open_screen in bios/video.hpp); then in that file, mapped shared, so that every process that
-// names the same file sees one screen. A missing or empty file is made a new screen, in text
-// mode 3, once its room on disk is taken. The file is exactly the cga_state record below, in the
-// machine's byte order; a file of another layout version is refused, never read as this one.
-// Should another program cut the file short while it is attached, the program ends with status 2
-// and the line "CGA_SCREEN: PATH: the screen file was cut short while in use" on standard error,
-// once it has given back what it registered (cga_give_back_on_loss).
+// file when the program opens the screen (open_screen in bios/video.hpp); then in that file, mapped shared,
+// so that every process that names the same file sees one screen. A missing or empty file is made a new
+// screen, in text mode 3, once its room on disk is taken. The file is exactly the adapter_state record below,
+// in the machine's byte order; a file of another layout version is refused, never read as this one. Should
+// another program cut the file short while it is attached, the program ends with status 2 and the line
+// "CGA_SCREEN: PATH: the screen file was cut short while in use" on standard error, once it has given back
+// what it registered (adapter_give_back_on_loss).
 #pragma once
 
 #include <stddef.h>
@@ -34,57 +34,57 @@
 
 #include "bios/video.hpp"
 
-constexpr int cga_memory_size = 16384;
+constexpr int adapter_memory_size = 16384;
 // The largest raster of a mode whose store is a byte a pixel: 640 x 480.
-constexpr int cga_pixel_store_size = 640 * 480;
-constexpr int cga_pages = 8;
+constexpr int adapter_pixel_store_size = 640 * 480;
+constexpr int adapter_pages = 8;
 
-struct cga_state {
+struct adapter_state {
     char magic[8];            // "CGASCRN" and a NUL
-    uint32_t layout_version;  // cga_layout_version
+    uint32_t layout_version;  // adapter_layout_version
     uint32_t changes;         // grows with every change, so a view can tell when to redraw
     uint8_t mode;             // last mode set, without the keep-the-screen bit
     uint8_t reserved[3];
-    uint8_t cursor_row[cga_pages];
-    uint8_t cursor_column[cga_pages];
-    uint8_t reserved_tail[28];  // the header is 64 bytes; room to grow without moving memory
-    uint8_t memory[cga_memory_size];        // the CGA modes
-    uint8_t pixels[cga_pixel_store_size];  // the EGA, VGA and MCGA modes
+    uint8_t cursor_row[adapter_pages];
+    uint8_t cursor_column[adapter_pages];
+    uint8_t reserved_tail[28];                 // the header is 64 bytes; room to grow without moving memory
+    uint8_t memory[adapter_memory_size];       // the CGA modes
+    uint8_t pixels[adapter_pixel_store_size];  // the EGA, VGA and MCGA modes
 };
 
 // 1 was the CGA memory alone; 2 added the store of the other modes.
-constexpr uint32_t cga_layout_version = 2;
-constexpr size_t cga_file_size = sizeof(cga_state);
+constexpr uint32_t adapter_layout_version = 2;
+constexpr size_t adapter_file_size = sizeof(adapter_state);
 
 // The state that interrupt 10h acts on now.
-cga_state* cga_screen();
+adapter_state* adapter_screen();
 
 // Maps the state from a file (made when missing or empty). On failure the screen stays where it
 // was, the file as it was (a missing one is not left made), and a one-line reason, naming the
 // file, is copied into message.
-bool cga_attach_file(const char* path, char* message, size_t message_size);
+bool adapter_attach_file(const char* path, char* message, size_t message_size);
 
 // Back to the state of this process, which is left as it was before the file was attached.
-void cga_use_process_memory();
+void adapter_use_process_memory();
 
 // The columns of a mode's raster (bios/video.hpp), 0 for a mode without one.
-int cga_raster_width(uint8_t mode);
+int adapter_raster_width(uint8_t mode);
 
 // The colour of a pixel as function 0Dh reads it.
-uint8_t cga_pixel(const cga_state* state, uint16_t row, uint16_t column);
+uint8_t adapter_pixel(const adapter_state* state, uint16_t row, uint16_t column);
 
 // Interrupt 10h, as the BIOS of the adapter answers it.
-void cga_video_interrupt(registers* regs);
+void adapter_video_interrupt(registers* regs);
 
 // The seam between the model and its views. int86 lets the model answer a call of interrupt 10h
 // first and then hands the call, with the registers as they were asked, to the presenter that a
 // view has set, so that the model's functions never reach a view and a view sees each call only
 // once the state shows it. The presenter runs wherever int86 is called (in rlegrab that is inside
 // the print-screen request); a program that has no view sets none. nullptr takes it away.
-typedef void (*cga_presenter)(const registers* asked);
-void cga_set_presenter(cga_presenter presenter);
+typedef void (*adapter_presenter)(const registers* asked);
+void adapter_set_presenter(adapter_presenter presenter);
 
 // What the program gives back (a terminal, a file of its own) before a screen file cut short
 // ends it. It runs in a signal handler, so it does only what is async-signal-safe. nullptr for
 // nothing.
-void cga_give_back_on_loss(void (*give_back)());
+void adapter_give_back_on_loss(void (*give_back)());

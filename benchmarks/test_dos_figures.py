@@ -31,9 +31,11 @@ PREFIX_BYTES = 256
 # upper memory blocks, where it moves into one, and without, where it stays where DOS loaded it.
 CAPTURE_GOALS = {"blank": 1.25, "blank -hw": 2.0, "blank -hb": 2.0}
 # A video call of any program in RLEGRAB.COM's nested shell, against the same call without it:
-# the hook on interrupt 10h adds five instructions to the bare loop's eight, its least
-# (capture/dos/interrupt_entry.S).
-VIDEO_CALL_GOAL = 1.65
+# the hook on interrupt 10h adds five instructions to the bare loop's eight, 13 / 8 = 1.625, its
+# least (capture/dos/interrupt_entry.S): the count up, the flags and the far call that make the
+# BIOS's IRET come back (an INT would need a vector of the program's own, and none is sure to
+# stay free), the count down, the return. One instruction more fails.
+VIDEO_CALL_GOAL = 1.63
 DRAWING_GOALS = {"TESTCARD.RLE": 2.5, "LONGEST.RLE": 4.0}
 # Runs of RLESHOW.COM on each stream, of which the fastest counts: DOS's reads of the file cost
 # more in some runs than in others (benchmarks/rleshow_dos.py).

@@ -10,6 +10,7 @@
 #include <stdint.h>
 
 #include "sampling/rasters.hpp"
+#include "sampling/sampling.hpp"
 
 // The register block that int86 loads before the interrupt and stores back after it.
 struct word_registers {
@@ -58,17 +59,24 @@ inline pixel_row pixel_row_at(int16_t row, const raster& on) {
 
 inline pixel_row pixel_row_at(int16_t row) { return pixel_row_at(row, raster_now()); }
 
+// What the screen shows, as a capture's read-pixel calls reach it: the raster of the current
+// mode, none where the BIOS cannot read what is shown, and the display page shown, which the
+// BIOS's read-pixel function takes in BH.
+struct shown_screen {
+    raster on;
+    uint8_t page;
+};
+
 // Provided by the platform, around the read-pixel calls of a capture, which may run inside the
 // print-screen request while another program has set the adapter as it pleases: begin makes the
-// adapter ready for them, keeps what they change and returns the raster of the current mode as
-// the screen shows it, none where what the screen shows is not what the BIOS reads; end puts
-// the adapter back as it was found. On DOS, on a VGA, whose registers read back, that is the
+// adapter ready for them, keeps what they change and says what the screen shows; end puts the
+// adapter back as it was found. On DOS, on a VGA, whose registers read back, that is the
 // graphics controller (its index, read map and read mode) and the indexes of the sequencer and
-// the CRT controller, and the screen shows what the BIOS reads only where the CRT controller's
-// start address shows the first page (not another, not one scrolled) and mode 13h is chained
-// (not mode X). Elsewhere (the EGA, whose registers do not read back) only the BIOS's own page
-// can be known: it must be the first. On the host the model has no registers and one page.
-raster begin_reading_screen();
+// the CRT controller, and the page shown is the one whose start the CRT controller's start
+// address is; a start address that is no page's start (a screen scrolled by it) and mode 13h
+// unchained (mode X) show what the BIOS cannot read. Elsewhere (the EGA, whose registers do not
+// read back) the page is the BIOS's own. On the host the model has no registers and one page.
+shown_screen begin_reading_screen();
 void end_reading_screen();
 
 // The operations. Every word of the block has a defined value: those that an operation does not
@@ -78,21 +86,34 @@ void end_reading_screen();
 // inline in their loops.
 
 // Colour number of the screen pixel (0 = background), as function 0Dh reports it in AL, for a
-// position on the raster: the caller has checked it, as the capture does for a whole row.
-inline int16_t read_pixel_on_raster(int16_t row, int16_t column) {
+// position on the raster: the caller has checked it, as the capture does for a whole row, on
+// the display page, which counts in the EGA and VGA modes 0Dh to 12h and which the BIOS ignores
+// in the others.
+inline int16_t read_pixel_on_raster(int16_t row, int16_t column, uint8_t page = 0) {
     registers regs;
-    regs.x = {0x0D00, 0, uint16_t(column), uint16_t(row), 0, 0, 0, 0};
+    regs.x = {0x0D00, uint16_t(page << 8), uint16_t(column), uint16_t(row), 0, 0, 0, 0};
     int86(video_interrupt, &regs);
     return int16_t(regs.x.ax & 0xFF);  // AL
 }
 
 // The same anywhere on the row: 0, with no call of the BIOS, off the raster.
-inline int16_t read_pixel(pixel_row on, int16_t column) {
+inline int16_t read_pixel(pixel_row on, int16_t column, uint8_t page = 0) {
     if (uint16_t(column) >= on.columns) return 0;
-    return read_pixel_on_raster(on.row, column);
+    return read_pixel_on_raster(on.row, column, page);
 }
 
 inline int16_t read_pixel(int16_t row, int16_t column) { return read_pixel(pixel_row_at(row), column); }
+
+// Function 0Dh along a row for a run of picture pixels, all on the raster: how many, from the
+// one whose screen pixel (the first of a pair) is at column on, every step-th column, at most
+// most of them (at least 1), have a sample under the rule (picture_sample) that is set when set
+// is true, or clear when it is false, up to and with the first that differs; each pixel is read
+// as read_pixel_on_raster reads it, both of a pair each time, left to right. Provided by the
+// platform, as int86 is: on DOS loops of interrupts with the registers kept from one call to
+// the next (the page in BH among them), the capture's inner loops; on the host
+// read_pixel_on_raster for each.
+int16_t count_pixels_on_raster(int16_t row, int16_t column, int16_t step, int16_t most, bool set,
+                               pair_rule_kind rule, uint8_t page);
 
 // Function 0Ch with the low byte of the colour, for a position on the raster; bit 7 of the
 // colour would combine by exclusive-or.

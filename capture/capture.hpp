@@ -77,8 +77,9 @@ void forget_captures(capture_state& state);
 // included, as the settings make them.
 int16_t sample_pixel(const sampling_settings& settings, int16_t x, int16_t y);
 
-// The window that the settings choose, coded into [text, text_end) by encode_picture.
-encoded_text encode_screen(const sampling_settings& settings, char* text, char* text_end);
+// The window that the settings choose, coded into [text, text_end) by encode_picture, read on
+// the display page.
+encoded_text encode_screen(const sampling_settings& settings, char* text, char* text_end, uint8_t page = 0);
 
 // One capture of the window that the state's settings choose into its buffer: in place of the
 // one before, or after the texts kept when every capture is kept. What it came to: the result's

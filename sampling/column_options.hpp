@@ -4,13 +4,16 @@
 
 #include <string.h>
 
+#include "runtime/lifetime.hpp"
 #include "sampling/sampling.hpp"
 
 struct column_option {
-    const char* name;
+    char name[4];
     pair_rule_kind pair_rule;
 };
-inline constexpr column_option column_options[] = {
+// Start-up data (runtime/lifetime.hpp), names and all: rlegrab reads its command line before its
+// nested shell, and rleconv, which reads it at its start, keeps no lifetimes.
+START_UP_CONST static constexpr column_option column_options[] = {
     {"-h", one_pixel}, {"-hw", both_pixels}, {"-hb", either_pixel}};
 
 // The column option of that name; nullptr for any other text.

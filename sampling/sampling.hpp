@@ -5,6 +5,13 @@
 // A raster answers row_at(row), the row as pixel_row (how many of its columns lie on the
 // raster: none off it); read(on, column), the colour number of the pixel anywhere on that row
 // (0 off the raster); and read_on_raster(row, column), the same for a column that lies on it.
+// A raster may answer run_on_raster(row, column, step, most, set, rule) too: how many picture
+// pixels, from the one whose screen pixel (the first of a pair) is at column on, every step-th
+// column, all on the raster, at most most of them (at least 1), have a sample (picture_sample)
+// that is set when set is true, or clear when it is false, read in order up to and with the
+// first that differs, both pixels of a pair each time. The sampler then leaves the runs on the
+// raster to it: the video BIOS reads them in loops that keep its registers from one call to the
+// next.
 #pragma once
 
 #include <stdint.h>
@@ -21,6 +28,15 @@ enum pair_rule_kind : int16_t {
     both_pixels = 1,   // set when both are set
     either_pixel = 2,  // set when either is set
 };
+
+// The sample of a picture pixel under the pair rule, from its screen pixel (first) and, for a
+// pair, the one to the right of it (second): under one_pixel the colour number itself, otherwise
+// 1 or 0.
+constexpr int16_t picture_sample(pair_rule_kind rule, int16_t first, int16_t second) {
+    if (rule == one_pixel) return first;
+    if (rule == both_pixels) return (first != 0 && second != 0) ? 1 : 0;
+    return (first != 0 || second != 0) ? 1 : 0;
+}
 
 // Where and how the capture samples the screen.
 struct sampling_settings {
@@ -53,60 +69,82 @@ struct byte_raster {
     }
 };
 
-// One row of the window on the screen, as encode_picture samples it. Whether a picture pixel
-// is a pair of screen pixels is part of the type: the loops that read the usual window, one
-// screen pixel for each picture pixel, then hold nothing of pairs.
-template <typename Raster, bool pairs>
+// How the runs of a row are read. Where every column that its picture pixels read lies on the
+// raster, they are read without a test for each: the usual window, one screen pixel for each
+// picture pixel, by loops that hold nothing of pairs, or pairs. Elsewhere each is checked.
+enum row_reading : uint8_t { single_pixels_on_raster, pairs_on_raster, checked_pixels };
+
+// One row of the window on the screen, as encode_picture samples it.
+template <typename Raster>
 struct screen_row {
     const Raster& raster;
     pixel_row on;
     int16_t x_offset;
     int16_t column_scale;
     pair_rule_kind pair_rule;
-    // Every column that the row's picture pixels read lies on the raster: then they are read
-    // without a test for each.
-    bool on_raster;
+    row_reading reading;
 
     // The screen column of the picture column. Those of two picture columns side by side lie the
     // scale apart, in 16 bits.
     int16_t column_of(int16_t x) const { return int16_t(int16_t(x + x_offset) * column_scale); }
 
+    bool pairs() const { return pair_rule != one_pixel; }
+
     // The sample of the picture pixel whose screen pixel (the first of a pair) is at column;
     // checked when the row does not lie on the raster whole.
     template <bool checked>
-    int16_t sample_at(int16_t column) const {
+    int16_t sample_at(int16_t column, bool pairs) const {
         int16_t first = checked ? raster.read(on, column) : raster.read_on_raster(on.row, column);
         if (!pairs) return first;
         // The second pixel is read even when the first decides.
         int16_t second = checked ? raster.read(on, int16_t(column + 1))
                                  : raster.read_on_raster(on.row, int16_t(column + 1));
-        if (pair_rule == both_pixels) return (first != 0 && second != 0) ? 1 : 0;
-        return (first != 0 || second != 0) ? 1 : 0;
+        return picture_sample(pair_rule, first, second);
     }
 
-    int16_t sample(int16_t x) const { return sample_at<true>(column_of(x)); }
+    int16_t sample(int16_t x) const { return sample_at<true>(column_of(x), pairs()); }
 
-    template <bool checked>
-    int16_t count(int16_t column, int16_t most, bool set) const {
+    // How many of at most most picture pixels from the one at column on are set when set is true,
+    // or clear when it is false, on a row that lies on the raster whole: the raster's own loops,
+    // where it has them, or a loop for each colour.
+    template <bool pairs>
+    int16_t count_on_raster(int16_t column, int16_t most, bool set) const {
+        if constexpr (requires { raster.run_on_raster(on.row, column, column_scale, most, set, pair_rule); })
+            return raster.run_on_raster(on.row, column, column_scale, most, set, pairs ? pair_rule : one_pixel);
         unsigned left = unsigned(most);
         if (set) do {
-                if (sample_at<checked>(column) == 0) break;
+                if (sample_at<false>(column, pairs) == 0) break;
                 column = int16_t(column + column_scale);
             } while (--left != 0);
         else
             do {
-                if (sample_at<checked>(column) != 0) break;
+                if (sample_at<false>(column, pairs) != 0) break;
                 column = int16_t(column + column_scale);
             } while (--left != 0);
         return int16_t(most - int16_t(left));
     }
 
+    // The same on a row that does not lie on the raster whole, which is rare: one loop for both
+    // colours and both kinds of picture pixel.
+    int16_t count_checked(int16_t column, int16_t most, bool set) const {
+        const bool in_pairs = pairs();
+        unsigned left = unsigned(most);
+        do {
+            if ((sample_at<true>(column, in_pairs) != 0) != set) break;
+            column = int16_t(column + column_scale);
+        } while (--left != 0);
+        return int16_t(most - int16_t(left));
+    }
+
     int16_t run(int16_t x, int16_t most, bool set) const {
-        return on_raster ? count<false>(column_of(x), most, set) : count<true>(column_of(x), most, set);
+        const int16_t column = column_of(x);
+        if (reading == single_pixels_on_raster) return count_on_raster<false>(column, most, set);
+        if (reading == checked_pixels) return count_checked(column, most, set);
+        return count_on_raster<true>(column, most, set);
     }
 };
 
-template <typename Raster, bool pairs>
+template <typename Raster>
 struct screen_sampler {
     const Raster& raster;
     const sampling_settings& settings;
@@ -121,12 +159,14 @@ struct screen_sampler {
           last_column(s.column_scale < 0 ? 0xFFFFu
                                          : uint16_t(int16_t(s.x_offset * s.column_scale)) +
                                                uint32_t(picture_columns - 1) * uint16_t(s.column_scale) +
-                                               (pairs ? 1u : 0u)) {}
+                                               (s.pair_rule != one_pixel ? 1u : 0u)) {}
 
-    screen_row<Raster, pairs> row(int16_t y) const {
+    screen_row<Raster> row(int16_t y) const {
         pixel_row on = raster.row_at(int16_t(y + settings.y_offset));
-        return {raster, on, settings.x_offset, settings.column_scale, settings.pair_rule,
-                last_column < on.columns};
+        row_reading reading = last_column >= on.columns            ? checked_pixels
+                              : settings.pair_rule == one_pixel ? single_pixels_on_raster
+                                                                : pairs_on_raster;
+        return {raster, on, settings.x_offset, settings.column_scale, settings.pair_rule, reading};
     }
 };
 
@@ -134,14 +174,11 @@ struct screen_sampler {
 // one_pixel the colour number itself, otherwise 1 or 0.
 template <typename Raster>
 int16_t sample_window(const Raster& raster, const sampling_settings& settings, int16_t x, int16_t y) {
-    if (settings.pair_rule == one_pixel) return screen_sampler<Raster, false>(raster, settings).row(y).sample(x);
-    return screen_sampler<Raster, true>(raster, settings).row(y).sample(x);
+    return screen_sampler<Raster>(raster, settings).row(y).sample(x);
 }
 
 // The window that the settings choose, coded into [text, text_end) by encode_picture.
 template <typename Raster>
 encoded_text encode_window(const Raster& raster, const sampling_settings& settings, char* text, char* text_end) {
-    if (settings.pair_rule == one_pixel)
-        return encode_picture(screen_sampler<Raster, false>(raster, settings), text, text_end);
-    return encode_picture(screen_sampler<Raster, true>(raster, settings), text, text_end);
+    return encode_picture(screen_sampler<Raster>(raster, settings), text, text_end);
 }

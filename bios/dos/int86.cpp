@@ -57,3 +57,49 @@ void plot_pixels_on_raster(int16_t row, int16_t column, int16_t end, int16_t col
         : "d"(row), "r"(end), "g"(uint16_t(0x0C00 | uint8_t(colour))), "b"(0)
         : "ax", "cc");
 }
+
+// The capture's inner loops. The registers stay as the BIOS keeps them from one call to the next:
+// BH the page, CX the column, DX the row; only AX is set again, as AL comes back the colour. Of
+// a pair, the first pixel's colour waits in BL, which function 0Dh does not read, and BL is 0
+// again at the end, so that BX stays the same from one run to the next. A loop ends at the
+// first sample that differs (2f), or after most of them.
+#define READ_PIXEL "movw $0x0D00, %%ax\n\tint $0x10\n\t"
+#define READ_PAIR READ_PIXEL "movb %%al, %%bl\n\tincw %%cx\n\t" READ_PIXEL "decw %%cx\n\t"
+#define NEXT_SAMPLE "addw %[step], %%cx\n\tdecw %[left]\n\tjnz 1b\n"
+#define SINGLE_LOOP(end_test) \
+    asm volatile("1:" READ_PIXEL "testb %%al, %%al\n\t" end_test " 2f\n\t" NEXT_SAMPLE "2:" \
+                 : "+c"(at), [left] "+r"(left) \
+                 : "d"(row), [step] "rm"(step), "b"(bx) \
+                 : "ax", "cc")
+#define PAIR_LOOP(end_test) \
+    asm volatile("1:" READ_PAIR end_test NEXT_SAMPLE "2:\txorb %%bl, %%bl" \
+                 : "+c"(at), [left] "+r"(left) \
+                 : "d"(row), [step] "rm"(step), "b"(bx) \
+                 : "ax", "cc")
+
+int16_t count_pixels_on_raster(int16_t row, int16_t column, int16_t step, int16_t most, bool set,
+                               pair_rule_kind rule, uint8_t page) {
+    uint16_t at = uint16_t(column), left = uint16_t(most), bx = uint16_t(page << 8);
+    if (rule == one_pixel) {
+        if (set)
+            SINGLE_LOOP("jz");
+        else
+            SINGLE_LOOP("jnz");
+    } else if (rule == both_pixels) {
+        if (set)
+            PAIR_LOOP("testb %%bl, %%bl\n\tjz 2f\n\ttestb %%al, %%al\n\tjz 2f\n\t");
+        else
+            PAIR_LOOP("testb %%bl, %%bl\n\tjz 3f\n\ttestb %%al, %%al\n\tjnz 2f\n3:\t");
+    } else if (set) {
+        PAIR_LOOP("orb %%bl, %%al\n\tjz 2f\n\t");
+    } else {
+        PAIR_LOOP("orb %%bl, %%al\n\tjnz 2f\n\t");
+    }
+    return int16_t(most - left);
+}
+
+#undef PAIR_LOOP
+#undef SINGLE_LOOP
+#undef NEXT_SAMPLE
+#undef READ_PAIR
+#undef READ_PIXEL

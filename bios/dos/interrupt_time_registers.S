@@ -17,11 +17,11 @@
     .equ start_low, 0x0D
 
     .section .interrupt_time.text, "ax"
-// int16_t keep_vga_registers(uint16_t mode): on a VGA (function 1Ah of the video BIOS answers
+// int32_t keep_vga_registers(uint16_t mode): on a VGA (function 1Ah of the video BIOS answers
 // 1Ah, display 7 or 8), keeps the graphics controller's index, read map and mode register and the
-// sequencer's and CRT controller's indexes, sets read mode 0, and returns 0 when the CRT
-// controller shows the first page (its start address 0) as the BIOS reads it, -1 when it shows
-// another, or mode 13h with chain 4 off (mode X); -2 on any other adapter, where nothing is kept.
+// sequencer's and CRT controller's indexes, sets read mode 0, and returns the CRT controller's
+// start address (0 to FFFFh), or -1 for mode 13h with chain 4 off (mode X); -2 on any other
+// adapter, where nothing is kept.
     .globl keep_vga_registers
 keep_vga_registers:
     pushl %ebx
@@ -32,7 +32,7 @@ keep_vga_registers:
     movw $0x1A00, %ax
     xorw %bx, %bx
     int $0x10
-    movw $-2, %cx
+    movl $-2, %ecx
     cmpb $0x1A, %al
     jne 9f
     subb $7, %bl
@@ -84,15 +84,13 @@ keep_vga_registers:
     incw %dx
     inb %dx, %al                // AX: the start address
     popw %dx                    // DL: the memory mode
-    movw $-1, %cx
+    movzwl %ax, %ecx
     cmpw $0x13, %si
-    jne 1f
+    jne 9f
     testb $chain_4, %dl
-    jz 9f
-1:  testw %ax, %ax
     jnz 9f
-    incw %cx
-9:  movswl %cx, %eax
+    orl $-1, %ecx
+9:  movl %ecx, %eax
     popl %esi
     popl %edx
     popl %ecx

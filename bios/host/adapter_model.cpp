@@ -196,7 +196,7 @@ void adapter_video_interrupt(registers* regs) {
 unsigned current_video_mode() { return current->mode; }
 
 // The model keeps no registers beside its memory, and one page.
-raster begin_reading_screen() { return raster_now(); }
+shown_screen begin_reading_screen() { return {raster_now(), 0}; }
 void end_reading_screen() {}
 
 void int86(int16_t interrupt, registers* regs) {
@@ -211,6 +211,17 @@ void int86(int16_t interrupt, registers* regs) {
 void plot_pixels_on_raster(int16_t row, int16_t column, int16_t end, int16_t colour) {
     do plot_pixel_on_raster(row, column, colour);
     while (++column != end);
+}
+
+int16_t count_pixels_on_raster(int16_t row, int16_t column, int16_t step, int16_t most, bool set,
+                               pair_rule_kind rule, uint8_t page) {
+    int16_t counted = 0;
+    for (; counted != most; ++counted, column = int16_t(column + step)) {
+        int16_t first = read_pixel_on_raster(row, column, page);
+        int16_t second = rule == one_pixel ? 0 : read_pixel_on_raster(row, int16_t(column + 1), page);
+        if ((picture_sample(rule, first, second) != 0) != set) break;
+    }
+    return counted;
 }
 
 void adapter_set_presenter(adapter_presenter view) { presenter = view; }

@@ -24,7 +24,9 @@
 
 namespace {
 
-// The interpreter is started only with this many paragraphs of 16 bytes free.
+// The interpreter is started only with this many paragraphs of 16 bytes free (17,408 bytes).
+// A rule of the program, not a measure of any one shell: the documents promise it to the user
+// (docs/rlegrab.md and docs/dos-internals.md say 17,408 bytes), so it changes only with them.
 constexpr uint16_t shell_paragraphs_needed = 1088;
 // DOS's error codes that run_command reports.
 constexpr int16_t file_not_found = 2;

@@ -18,6 +18,7 @@
 #define BIOS_SHIFT_STATE 0x17            // bits 0 and 1: a Shift key is down; bit 2: Ctrl
 #define BIOS_KEYBOARD_TAIL 0x1C          // where the next key goes into the keyboard buffer
 #define BIOS_VIDEO_MODE 0x49             // the mode that the BIOS was last set to
+#define BIOS_PAGE_SIZE 0x4C              // the bytes of a display page in that mode
 #define BIOS_ACTIVE_PAGE 0x62            // the display page that the BIOS shows
 #define BIOS_CRTC_PORT 0x63              // the CRT controller's index port: 3D4h, or 3B4h
 #define BIOS_TIMER_TICKS 0x6C            // the timer's ticks since midnight, a double word

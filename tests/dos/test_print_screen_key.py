@@ -117,18 +117,23 @@ class WhatTheScreenShows(unittest.TestCase):
     memory has set the VGA's registers as it pleases, and gives that program its registers back;
     where the screen shows what the BIOS cannot read, the press takes nothing. KEYLOG draws (its
     words: GC8 selects the bit mask, RM1 leaves read mode 1 set, PAGE1 shows page 1 by the CRT
-    controller's start address, MODEX unchains mode 13h) and logs the registers that it relies on
-    around each wait (REGS), at which the test takes a screenshot and presses the key. RLEGRAB -n
-    writes each capture to a numbered file, which must be rleconv's picture of the screenshot."""
+    controller's start address, BIOS1 shows it through the BIOS, SCROLL starts the screen a row
+    down, MODEX unchains mode 13h) and logs the registers that it relies on around each wait
+    (REGS), at which the test takes a screenshot and presses the key. RLEGRAB -n writes each
+    capture to a numbered file, which must be rleconv's picture of the screenshot."""
 
     # machine, KEYLOG's words, and for each wait (K) whether the press captures the screen
     ROWS = [
         # The EGA's registers are written only: a screen drawn through the BIOS is captured as
-        # before.
+        # before, and the page shown is the one that the BIOS shows.
         ("ega", "D.1 K", True),
+        ("ega", "D.0 BIOS1 K", True),
         ("svga_s3", "D.1 GC8 REGS K REGS", True),
         ("svga_s3", "D.1 RM1 REGS K REGS", True),
-        ("svga_s3", "D.0 PAGE1 K", False),
+        # Page 0 blank, page 1 striped and shown: a capture of the page that the BIOS last
+        # showed would be blank.
+        ("svga_s3", "D.0 PAGE1 K", True),
+        ("svga_s3", "D.1 SCROLL K", False),
         ("svga_s3", "13.1 MODEX K", False),
         ("svga_s3", "13.1 REGS K REGS", True),
     ]

@@ -171,7 +171,24 @@ class Window:
 
     def type_line(self, text):
         self._x(["xdotool", "type", "--delay", "5", text])
+        if self.passthrough is not None:
+            self._wait_for_echo(text)
         self.press_return()
+
+    def _wait_for_echo(self, text):
+        """Through tmux, the line is in the pane before Return is pressed. A tmux that has only just
+        started may still be talking with the emulator and drop keys typed meanwhile (seen on a
+        loaded machine); the line is then typed again, as a person would. rleshow has not started
+        yet: the keys are the shell's."""
+        for _ in range(3):
+            try:
+                wait_until(self.tmux_lines, lambda lines: any(text in line for line in lines),
+                           lambda lines: "", seconds=10, interval=0.1)
+                return
+            except AssertionError:
+                self._x(["xdotool", "key", "ctrl+u"])
+                self._x(["xdotool", "type", "--delay", "5", text])
+        raise AssertionError(f"tmux's pane never showed the typed line {text!r}: {self.tmux_lines()[:5]}")
 
     def press_return(self):
         self._x(["xdotool", "key", "Return"])
@@ -207,8 +224,12 @@ class Window:
             earlier, shot = pair
             return earlier is not None and earlier.pixels == shot.pixels and condition(shot)
 
-        return wait_until(look, drawn, lambda pair: f"no {what} at rest within {WAIT_SECONDS} s;"
-                          f" the window's colours: {pair[1].colours().most_common(8)}", interval=0.1)[1]
+        def failure(pair):
+            pane = f"; tmux's pane: {self.tmux_lines()[:5]}" if self.passthrough is not None else ""
+            return (f"no {what} at rest within {WAIT_SECONDS} s; the window's colours:"
+                    f" {pair[1].colours().most_common(8)}{pane}")
+
+        return wait_until(look, drawn, failure, interval=0.1)[1]
 
     def wait_for_file(self, name):
         path = self.folder / name

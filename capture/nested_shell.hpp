@@ -17,7 +17,7 @@ bool capture_program_running();
 // -1 when nothing was started because there is nothing to start (DOS: no COMSPEC), 0 when it was
 // started and has ended, otherwise the error code with which the system refused to start it. On
 // DOS that includes 8, DOS's own code for too little memory, when less is free for the
-// interpreter than it needs (capture/dos/nested_shell.cpp), and 11, its code for a bad format,
+// interpreter than it needs (capture/dos/start_up_exec.cpp), and 11, its code for a bad format,
 // when COMSPEC's name ends in neither .COM nor .EXE (DOS would load any other file as a .COM and
 // run its bytes); and, when it names a device (NUL.COM), 7F00h, a code of its own: DOS would
 // open the device and load it as a program of no bytes.

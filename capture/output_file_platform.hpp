@@ -1,7 +1,7 @@
 // What each platform gives the output file's policy for the numbered files of rlegrab -n
 // (numbered_files.cpp): the platform's own names, its search of a directory and its check that a
-// file can be begun. capture/dos/output_file.cpp and capture/host/output_file.cpp give them,
-// beside the rest of capture/output_file.hpp.
+// file can be begun. capture/dos/start_up_output_file.cpp and capture/host/output_file.cpp give
+// them, beside the rest of capture/output_file.hpp.
 #pragma once
 
 #include <stddef.h>

@@ -1,5 +1,6 @@
-// The entry stub of the print-screen hook, as interrupt_entry.S lays it out and hook.cpp fills it
-// in: the offsets of its fields, for both. Only #define lines, so that the assembler takes it too.
+// The entry stub of the print-screen hook, as interrupt_entry.S lays it out and the hook's C++
+// code fills it in (hook_state.hpp): the offsets of its fields, for both. Only #define lines, so
+// that the assembler takes it too.
 //
 // The vector points at the stub's code, at offset 0: it pushes EBX, loads the stub's own address
 // into BX and jumps to the common entry, which reads the fields through CS:BX.

@@ -2,20 +2,18 @@
 // C++: the entry stub and the common entry of the handler, the video BIOS's count, the keyboard
 // handler that raises the print-screen interrupt where the keyboard BIOS does not, and the
 // answer to the installed check. The vectors are hooked and given back, and DOS's terminate
-// address led through the program, by vectors.S.
+// address led through the program, by start_up_vectors.S and after_shell_vectors.S.
 
 #include "capture/dos/entry_stub.h"
-#include "runtime/dos/pc.h"
+#include "capture/dos/vector_slots.h"
 
     .code16
-
-    .equ video_slot, VIDEO_VECTOR * 4
 
 // The print-screen key's scan code, and the prefix of the enhanced keyboard's own keys.
     .equ print_screen_code, 0x37
     .equ extended_prefix, 0xE0
 
-// The entry stub (entry_stub.h), which hook.cpp fills in before the vector points at it. It
+// The entry stub (entry_stub.h), which start_up_hook.cpp fills in before the vector points at it. It
 // takes no request until the nested shell starts.
     .data
     .globl print_screen_stub
@@ -158,10 +156,10 @@ bypass_video_hook:
     movw %cs, %ax
     shll $16, %eax
     movw $video_entry, %ax
-    cmpl %es:video_slot, %eax
+    cmpl %es:VIDEO_SLOT, %eax
     jne 1f
     movl %cs:previous_video, %eax
-    movl %eax, %es:video_slot
+    movl %eax, %es:VIDEO_SLOT
     movb $1, %cs:video_bypassed
 1:  popw %es
     popl %eax
@@ -175,12 +173,12 @@ restore_video_hook:
     xorw %ax, %ax
     movw %ax, %es
     movl %cs:previous_video, %eax
-    cmpl %es:video_slot, %eax
+    cmpl %es:VIDEO_SLOT, %eax
     jne 1f
     movw %cs, %ax
     shll $16, %eax
     movw $video_entry, %ax
-    movl %eax, %es:video_slot
+    movl %eax, %es:VIDEO_SLOT
 1:  popw %es
     popl %eax
     retl

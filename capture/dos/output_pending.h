@@ -1,6 +1,6 @@
-// What an end of RLEGRAB must do with the picture's temporary file, as output_file.cpp keeps
-// it in output_pending and the terminate routine (interrupt_entry.S) carries it out. Only
-// #define lines, so that the assembler takes it too.
+// What an end of RLEGRAB must do with the picture's temporary file, as the picture file's code
+// keeps it in output_pending (output_file_state.hpp) and the terminate routine
+// (after_shell_vectors.S) carries it out. Only #define lines, so that the assembler takes it too.
 #pragma once
 
 #define OUTPUT_SETTLED 0  // no temporary file

@@ -1,4 +1,5 @@
-// Between the print-screen hook (hook.cpp) and the nested shell (nested_shell.cpp) on DOS.
+// Between the print-screen hook (after_shell_hook.cpp) and the nested shell (after_shell_exec.cpp)
+// on DOS.
 #pragma once
 
 // From now on the hook takes print-screen requests: the start-up is done, and the capture buffer

@@ -1,5 +1,6 @@
 #include "capture/dos/upper_memory.hpp"
 
+#include "capture/dos/vectors.hpp"
 #include "runtime/dos/dos_call.hpp"
 #include "runtime/dos/dos_memory.hpp"
 #include "runtime/lifetime.hpp"
@@ -10,8 +11,6 @@ extern "C" char __paragraphs_kept[];
 extern "C" char __stack_top[];
 // upper_memory.S
 extern "C" void move_program(uint16_t segment);
-// interrupt_entry.S
-extern "C" void lead_ends_through_door();
 
 uint16_t prefix_segment;
 uint16_t upper_block;

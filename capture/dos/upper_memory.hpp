@@ -18,5 +18,5 @@
 extern "C" uint16_t prefix_segment;
 
 // The upper memory block that the program lives in, or 0. Every end of the program gives it back
-// to DOS (the terminate routine, interrupt_entry.S).
+// to DOS (the terminate routine, after_shell_vectors.S).
 extern "C" uint16_t upper_block;

@@ -1,80 +1,11 @@
-// The vectors of the print-screen hook (interrupt_entry.S), put in place before the nested shell
-// and given back after it, and the routine that DOS's terminate address leads through while they
-// are in place, which gives them back on every end of the program.
+// The print-screen hook's vectors after the nested shell: given back as they were before
+// start_up_vectors.S hooked them, and the routine that DOS's terminate address leads through
+// while they are in place, which gives them back on every end of the program.
 
 #include "capture/dos/output_pending.h"
-#include "runtime/dos/pc.h"
+#include "capture/dos/vector_slots.h"
 
     .code16
-
-    .equ print_screen_slot, PRINT_SCREEN_VECTOR * 4
-    .equ keyboard_slot, KEYBOARD_VECTOR * 4
-    .equ video_slot, VIDEO_VECTOR * 4
-    .equ multiplex_slot, MULTIPLEX_VECTOR * 4
-    .equ terminate_slot, TERMINATE_VECTOR * 4
-
-// void hook_vectors(uint16_t vector): points the vector at the entry stub and, for the
-// print-screen vector, vector 9 at keyboard_entry, vector 10h at video_entry and vector 2Fh at
-// multiplex_entry, each in one store, after keeping what they held and leading DOS's terminate
-// address in the prefix through terminate_door (lead_ends_through_door), so that no end of the
-// program finds the vectors hooked without the way to put them back. Part of the start-up
-// (runtime/lifetime.hpp): it runs before the nested shell.
-    .section .start_up.text, "ax"
-    .globl hook_vectors
-hook_vectors:                   // the vector in AX; DS is the program's segment
-    pushw %es
-    xorw %dx, %dx
-    movw %dx, %es
-    movzbl %al, %ecx
-    shlw $2, %cx
-    movw %cx, hooked_slot
-    movb $1, vectors_hooked
-    movl %es:(%ecx), %edx
-    movl %edx, previous_handler
-    movl %es:keyboard_slot, %edx
-    movl %edx, previous_keyboard
-    movl %es:video_slot, %edx
-    movl %edx, previous_video
-    movl %es:multiplex_slot, %edx
-    movl %edx, previous_multiplex
-    calll lead_ends_through_door
-    movw %cs, %dx
-    shll $16, %edx
-    movw $print_screen_stub, %dx
-    movl %edx, %es:(%ecx)
-    cmpw $print_screen_slot, %cx
-    jne 1f
-    movw $keyboard_entry, %dx
-    movl %edx, %es:keyboard_slot
-    movw $video_entry, %dx
-    movl %edx, %es:video_slot
-    movw $multiplex_entry, %dx
-    movl %edx, %es:multiplex_slot
-1:  popw %es
-    retl
-
-// void lead_ends_through_door(): DOS's terminate address in the prefix where the program started
-// leads through terminate_door in this copy of the program, which the first call keeps what the
-// prefix held for. Called before anything that an end of the program must undo (a temporary file,
-// the vectors), and again once the program has moved into upper memory. Keeps every register but
-// the flags.
-    .globl lead_ends_through_door
-lead_ends_through_door:
-    pushw %fs
-    pushl %edx
-    cmpw $0, prefix_segment     // not moved yet: the prefix is this program's own segment
-    jne 1f
-    movw %cs, prefix_segment
-1:  movw prefix_segment, %fs
-    cmpl $0, previous_terminate
-    jne 1f
-    movl %fs:PSP_TERMINATE_ADDRESS, %edx
-    movl %edx, previous_terminate
-1:  movw $terminate_door, %fs:PSP_TERMINATE_ADDRESS
-    movw %cs, %fs:PSP_TERMINATE_ADDRESS + 2
-    popl %edx
-    popw %fs
-    retl
 
     .section .after_shell.text, "ax"
 // void give_vectors_back(): the vectors as they were before hook_vectors, and DOS's terminate
@@ -94,16 +25,16 @@ give_vectors_back:
     movzwl %cs:hooked_slot, %ecx
     movl %cs:previous_handler, %eax
     movl %eax, (%ecx)           // one store: no request finds half a vector
-    cmpw $print_screen_slot, %cx
+    cmpw $PRINT_SCREEN_SLOT, %cx
     jne 1f
     movl %cs:previous_keyboard, %eax
-    movl %eax, keyboard_slot
+    movl %eax, KEYBOARD_SLOT
     movl %cs:previous_video, %eax
-    movl %eax, video_slot
+    movl %eax, VIDEO_SLOT
     movl %cs:previous_multiplex, %eax
-    movl %eax, multiplex_slot
+    movl %eax, MULTIPLEX_SLOT
 1:  movl %cs:previous_terminate, %eax
-    movl %eax, terminate_slot
+    movl %eax, TERMINATE_SLOT
     popl %ecx
     popl %eax
     popw %ds
@@ -120,6 +51,7 @@ give_vectors_back:
 // upper memory blocks linked, and then a request for more memory than there is makes DOS join it
 // to the free memory beside it, as it was before the program took it (DOS joins free blocks
 // when it looks for one); the link is then set back as it was.
+    .globl terminate_door
 terminate_door:
     calll give_vectors_back
     calll settle_output_file
@@ -154,7 +86,7 @@ terminate_door:
     ljmpw *%cs:previous_terminate
 
 // The picture's temporary file, when an end of the program comes while it is there
-// (output_file.cpp, which keeps output_pending): one that is not whole yet goes; a whole one
+// (after_shell_output_file.cpp, which keeps output_pending): one that is not whole yet goes; a whole one
 // takes the file's place, as the program was about to make it, so that an end never leaves the
 // old file gone and the picture under the temporary name. Every register and flag comes back.
 settle_output_file:
@@ -190,7 +122,9 @@ settle_output_file:
     popfw
     retl
 
+// What the vectors' two halves share: start_up_vectors.S writes it when it hooks them.
     .bss
+    .globl previous_terminate, hooked_slot, vectors_hooked
     .p2align 2
 previous_terminate:             // the terminate address that DOS put in the prefix
     .long 0

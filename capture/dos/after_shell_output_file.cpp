@@ -1,6 +1,5 @@
-// The picture file on DOS. Its name is made whole (drive and directory) before the nested shell
-// starts: DOS keeps one current drive and directory for the whole machine, so a cd in the shell
-// would otherwise move the file. The picture is written beside the file, in the same directory,
+// The picture file on DOS after the nested shell, chosen and checked by the start-up
+// (start_up_output_file.cpp). The picture is written beside the file, in the same directory,
 // under the file's base name with the extension $$0 (or $$1 to $$9 when that name is taken, or
 // is the file's own name), made anew so that no other file is ever cut. Once it is whole, the
 // old file is removed, since DOS renames nothing over a file, and the new one renamed to the
@@ -13,23 +12,16 @@
 // under the same last part of the name, never replacing a file there (it then keeps the name it
 // was written under); output_file_moved_to says where. It is lost only when
 // none of these places takes it.
-//
-// What the check before the shell asks is exactly what the write at the end needs: a name that
-// is no pattern, an existing file that DOS lets go (no directory, no read-only, hidden or system
-// attribute; the attribute is read, as DOSBox's own FAT code ignores it), and a new file made in
-// its directory (which fails on a read-only drive, where DOSBox silently turns an open for
-// writing into a read-only one).
 #include "capture/output_file.hpp"
 
 #include <stdio.h>
 #include <string.h>
 
+#include "capture/dos/output_file_state.hpp"
 #include "capture/dos/output_pending.h"
-#include "capture/file_numbers.hpp"
 #include "capture/output_file_platform.hpp"
 #include "runtime/dos/dos_call.hpp"
 #include "runtime/dos/dos_files.hpp"
-#include "runtime/dos/dos_find.hpp"
 #include "runtime/lifetime.hpp"
 
 // The capture state, laid over the start-up (capture/dos/CMakeLists.txt): once the picture is
@@ -37,46 +29,36 @@
 extern "C" char __start_up_buffer[];
 extern "C" char __start_up_buffer_end[];
 
+using namespace output_file_state;
+
+char output_whole[whole_size];
+char output_temporary[whole_size + 8];
+volatile uint8_t output_pending;
+
+char output_file_state::given[whole_size];
+char output_file_state::started_in[whole_size];
+bool output_file_state::is_device;
+
 namespace {
 
 constexpr int refused_attributes =
     read_only_attribute | hidden_attribute | system_attribute | volume_attribute | directory_attribute;
-constexpr size_t whole_size = 128;
 
-}  // namespace
-
-// The file's whole name, the temporary file's, and what an end of the program must do with the
-// temporary file (output_pending.h), for the terminate routine (interrupt_entry.S), which every
-// end of the program leads through once the file is chosen. The temporary file's name may be one
-// that DOS makes up in the file's directory: its eight letters and a NUL after the backslash.
-extern "C" {
-char output_whole[whole_size];
-char output_temporary[whole_size + 8];
-volatile uint8_t output_pending;
-void lead_ends_through_door();
-}
-
-namespace {
-
-char (&whole)[whole_size] = output_whole;
-char (&temporary)[whole_size + 8] = output_temporary;
-// The name as given, for the message after the shell: the arguments lie in the start-up, which
-// the capture buffer takes over.
-char given[whole_size];
-// The same last part in the folder where RLEGRAB started, for when the named place is gone.
-char started_in[whole_size];
-bool is_device;
 // False for the numbered files: whole, which then holds the numbered name, is never replaced.
 bool may_replace = true;
 // Where the picture went instead of the named file, or null.
 const char* moved_to;
 
-AFTER_SHELL_CODE char* last_part(char* name) {
+}  // namespace
+
+AFTER_SHELL_CODE char* output_file_state::last_part(char* name) {
     char* part = name;
     for (char* at = name; *at != 0; ++at)
         if (*at == '\\' || *at == '/' || *at == ':') part = at + 1;
     return part;
 }
+
+namespace {
 
 AFTER_SHELL_CODE bool same_name(const char* a, const char* b) {
     for (; *a != 0 || *b != 0; ++a, ++b)
@@ -119,11 +101,9 @@ AFTER_SHELL_CODE FILE* new_temporary_file(const char* target) {
     return fopen(temporary, "wb");
 }
 
-// The stream of a new temporary file beside target, or null when the file cannot be written
-// there. Where the picture may take the place of what target names, that must be a file that
-// DOS lets go, or nothing; where it is written instead of the named file (keep), whatever is
-// there stays, and the picture then keeps its temporary name.
-AFTER_SHELL_CODE FILE* begin_writing(const char* target, bool keep) {
+}  // namespace
+
+AFTER_SHELL_CODE FILE* output_file_state::begin_writing(const char* target, bool keep) {
     const char* part = last_part(const_cast<char*>(target));
     if (*part == 0 || *part == '.') return nullptr;
     for (const char* at = target; *at != 0; ++at)
@@ -134,6 +114,8 @@ AFTER_SHELL_CODE FILE* begin_writing(const char* target, bool keep) {
     if (attributes != -1 && (!may_replace || (attributes & refused_attributes) != 0)) return nullptr;
     return new_temporary_file(target);
 }
+
+namespace {
 
 // Makes the file name anew with the first size bytes of the capture buffer; false when that
 // fails, and then there is no such file.
@@ -165,28 +147,7 @@ AFTER_SHELL_CODE bool write_in_place() {
     return false;
 }
 
-// The one caller of dos_whole_name, so that it stays with the start-up.
-START_UP_CODE bool make_whole(const char* name, char* made) { return dos_whole_name(name, made); }
-
 }  // namespace
-
-// Part of the start-up (runtime/lifetime.hpp): it runs before the nested shell.
-START_UP_CODE bool choose_output_file(const char* name) {
-    // From here on an end of the program, whatever makes it, takes the temporary file away.
-    lead_ends_through_door();
-    size_t length = strlen(name);
-    if (length >= sizeof given) length = sizeof given - 1;
-    memcpy(given, name, length);
-    given[length] = 0;
-    if (!make_whole(name, whole)) return false;
-    if (!make_whole(last_part(whole), started_in)) started_in[0] = 0;
-    FILE* stream = begin_writing(whole, false);
-    if (stream == nullptr) return false;
-    fclose(stream);
-    if (!is_device) remove(temporary);
-    output_pending = OUTPUT_SETTLED;
-    return true;
-}
 
 AFTER_SHELL_CODE FILE* begin_output_file() {
     FILE* stream = begin_writing(whole, false);
@@ -246,44 +207,6 @@ AFTER_SHELL_CODE const char* output_file_moved_to() { return moved_to; }
 AFTER_SHELL_CODE const char* output_file_name() { return given; }
 
 AFTER_SHELL_CODE bool output_file_exists() { return !is_device && dos_attributes(whole) != -1; }
-
-// Eight characters hold the base name and the digits of a numbered file; DOS's names have one
-// case.
-const file_naming platform_naming = {"\\/:", 8 - file_number_digits, true};
-
-namespace {
-
-START_UP_DATA dos_found_entry found;
-
-}  // namespace
-
-START_UP_CODE char* numbered_name_room(const char* name, size_t& size) {
-    lead_ends_through_door();
-    size = sizeof whole;
-    return make_whole(name, whole) ? whole : nullptr;
-}
-
-// The search takes hidden and system files and directories too; the numbered name holds the
-// pattern while it runs. The disk transfer area that the search uses lies in the capture buffer,
-// so the one before is given back.
-START_UP_CODE void see_entries_beside(char* numbered, char* digits, void (*see)(const char* entry)) {
-    memset(digits, '?', file_number_digits);
-    uint16_t transfer_area = dos_transfer_area();
-    for (bool more = dos_find_first(numbered, hidden_attribute | system_attribute | directory_attribute, found);
-         more; more = dos_find_next(found))
-        see(found.name);
-    dos_give_transfer_area_back(transfer_area);
-}
-
-START_UP_CODE bool output_file_can_begin() {
-    FILE* stream = begin_output_file();
-    if (stream == nullptr) return false;
-    fclose(stream);
-    if (is_device) return false;
-    remove(temporary);
-    output_pending = OUTPUT_SETTLED;
-    return true;
-}
 
 // whole holds the numbered name already.
 AFTER_SHELL_CODE void write_numbered_name(const char*) { may_replace = false; }

@@ -432,5 +432,10 @@ std::string render_frame(const terminal_renderer& renderer, const screen_frame& 
         picture = protocol == picture_protocol::kitty ? kitty_picture(png, frame.columns, frame.rows)
                                                       : iterm2_picture(png, frame.columns, frame.rows);
     }
-    return renderer.through_tmux ? tmux_passthrough(picture) : picture;
+    // tmux sends a passed-on string to the terminal as soon as it reads it, but moves the
+    // terminal's cursor to the pane's own only once it has read a batch of output: a picture
+    // read in one batch with the move to its place would land wherever the cursor was. The
+    // erase of one character at the pane's cursor (ECH), which tmux draws at once and at that
+    // place, takes the terminal's cursor there first; the picture covers the cell.
+    return renderer.through_tmux ? "\033[X" + tmux_passthrough(picture) : picture;
 }

@@ -457,10 +457,11 @@ TEST(TerminalView, ThroughTmuxThePicturesGoInItsPassthroughString) {
     terminal_report report{true, answers("1;2;", "tmux 3.3a"), true, answers("62;", "kitty(0.26.5)", true)};
     terminal_renderer renderer = make_terminal_renderer(environment, view_choice::detected, report);
     std::string sent = render_frame(renderer, frame_of(adapter_screen()), {40, 15}, 10, 20);
-    // One string for tmux, each of kitty's escapes doubled inside it, and nothing outside it.
-    ASSERT_EQ(sent.rfind("\033Ptmux;\033\033_Ga=T", 0), 0u) << sent.substr(0, 40);
+    // The erase of one character that takes the terminal's cursor to the pane's, then one string
+    // for tmux, each of kitty's escapes doubled inside it, and nothing after it.
+    ASSERT_EQ(sent.rfind("\033[X\033Ptmux;\033\033_Ga=T", 0), 0u) << sent.substr(0, 40);
     ASSERT_EQ(sent.substr(sent.size() - 5), "\033\033\\\033\\");
-    std::string inside = sent.substr(7, sent.size() - 9);
+    std::string inside = sent.substr(10, sent.size() - 12);
     for (size_t i = 0; i < inside.size(); ++i) {
         if (inside[i] != '\033') continue;
         ASSERT_EQ(inside[i + 1], '\033') << i;

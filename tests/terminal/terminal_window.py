@@ -1,5 +1,5 @@
 """A terminal emulator's window, as a person sees it: xterm or kitty on an Xvfb of its own, running
-sh (or tmux, and sh in it) in a fresh folder that holds testcard.rle, typed at through XTEST
+sh (or tmux, and sh in it) in a fresh folder that holds the examples, typed at through XTEST
 (xdotool) and read back as screenshots (ImageMagick's import).
 
     with terminal_window.Window("xterm", ["-ti", "vt340"], {"CGA_VIEW": "sixel"}) as window:
@@ -26,7 +26,7 @@ from pathlib import Path
 from waiting import WAIT_SECONDS, wait_until
 
 RLESHOW = os.environ["RLESHOW"]
-TESTCARD = Path(os.environ["EXAMPLES"]) / "testcard.rle"
+EXAMPLES = Path(os.environ["EXAMPLES"])
 BLACK, WHITE = (0, 0, 0), (255, 255, 255)
 BACKGROUND, FOREGROUND = (0x20, 0x40, 0x80), (0xFF, 0xFF, 0x00)
 COLUMNS, ROWS = 100, 40
@@ -104,7 +104,8 @@ class Window:
 
     def __enter__(self):
         self.folder = Path(tempfile.mkdtemp(prefix=f"rle-{self.program}-"))
-        (self.folder / "testcard.rle").write_bytes(TESTCARD.read_bytes())
+        for example in EXAMPLES.glob("*.rle"):
+            (self.folder / example.name).write_bytes(example.read_bytes())
         try:
             self._start()
         except BaseException:
@@ -242,10 +243,10 @@ def showing(shot):
     return colours[BLACK] > 10000 and colours[WHITE] > 1000
 
 
-def check_test_card_and_shell(test, window, in_pixels):
-    """rleshow shows the test card in the window, in pixels or in symbols; Return gives back the
-    shell, and rleshow's status is 0."""
-    window.type_line("$RLESHOW testcard.rle")
+def check_test_card_and_shell(test, window, in_pixels, example="testcard.rle"):
+    """rleshow shows the test card (or another example that has lines of one pixel) in the window,
+    in pixels or in symbols; Return gives back the shell, and rleshow's status is 0."""
+    window.type_line(f"$RLESHOW {example}")
     shot = window.wait_for_drawn(showing, "picture")
     # The frame at the top left, 4:3 to within a character cell, in the picture's black and white
     # only: no colour between them.

@@ -213,8 +213,12 @@ void plot_pixels_on_raster(int16_t row, int16_t column, int16_t end, int16_t col
     while (++column != end);
 }
 
-int16_t count_pixels_on_raster(int16_t row, int16_t column, int16_t step, int16_t most, bool set,
-                               pair_rule_kind rule, uint8_t page) {
+namespace {
+
+// One loop for each colour and pair rule, as the DOS loops are: nothing is decided again for
+// each pixel but the sample.
+template <bool set, pair_rule_kind rule>
+int16_t count_run(int16_t row, int16_t column, int16_t step, int16_t most, uint8_t page) {
     int16_t counted = 0;
     for (; counted != most; ++counted, column = int16_t(column + step)) {
         int16_t first = read_pixel_on_raster(row, column, page);
@@ -222,6 +226,20 @@ int16_t count_pixels_on_raster(int16_t row, int16_t column, int16_t step, int16_
         if ((picture_sample(rule, first, second) != 0) != set) break;
     }
     return counted;
+}
+
+}  // namespace
+
+int16_t count_pixels_on_raster(int16_t row, int16_t column, int16_t step, int16_t most, bool set,
+                               pair_rule_kind rule, uint8_t page) {
+    if (rule == one_pixel)
+        return set ? count_run<true, one_pixel>(row, column, step, most, page)
+                   : count_run<false, one_pixel>(row, column, step, most, page);
+    if (rule == both_pixels)
+        return set ? count_run<true, both_pixels>(row, column, step, most, page)
+                   : count_run<false, both_pixels>(row, column, step, most, page);
+    return set ? count_run<true, either_pixel>(row, column, step, most, page)
+               : count_run<false, either_pixel>(row, column, step, most, page);
 }
 
 void adapter_set_presenter(adapter_presenter view) { presenter = view; }
